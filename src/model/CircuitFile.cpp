@@ -1,0 +1,389 @@
+#include "model/CircuitFile.h"
+
+#include "model/Direction.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint16_t NullTag = 0x0000;
+constexpr std::uint16_t NewClassTag = 0xFFFF;
+constexpr std::uint16_t ClassTag = 0x8000;
+constexpr std::uint16_t BigObjectTag = 0x7FFF;
+constexpr std::uint32_t BigClassTag = 0x80000000u;
+constexpr std::uint16_t BigCountEscape = 0xFFFF;
+constexpr std::string_view NodeClassName = "CNode";
+// Coordinates and lengths beyond this could overflow once a node is rotated or moved.
+constexpr std::int64_t CoordinateLimit = 1'000'000'000;
+
+std::string AtOffset(std::string what, std::size_t offset) {
+    return what + " (octet " + std::to_string(offset) + ")";
+}
+
+// What the archive has read so far: index 0 is the null entry, then every class record and every
+// node body in reading order.
+struct ArchiveEntry {
+    bool isClass = false;
+    std::uint16_t schema = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    CircuitReadResult Read() {
+        CircuitReadResult result;
+        if (!ReadAll(result.data)) {
+            result.error = m_error;
+            result.offset = m_errorOffset;
+            result.data = {};
+            return result;
+        }
+        result.ok = true;
+        result.offset = m_pos;
+        return result;
+    }
+
+private:
+    bool Fail(std::string what, std::size_t offset) {
+        m_error = AtOffset(std::move(what), offset);
+        m_errorOffset = offset;
+        return false;
+    }
+
+    bool Need(std::size_t n) {
+        if (m_bytes.size() - m_pos >= n)
+            return true;
+        return Fail("fin de fichier inattendue : " + std::to_string(n) + " octets attendus", m_pos);
+    }
+
+    bool U16(std::uint16_t& v) {
+        if (!Need(2))
+            return false;
+        v = static_cast<std::uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+        m_pos += 2;
+        return true;
+    }
+
+    bool U32(std::uint32_t& v) {
+        if (!Need(4))
+            return false;
+        v = static_cast<std::uint32_t>(m_bytes[m_pos]) |
+            (static_cast<std::uint32_t>(m_bytes[m_pos + 1]) << 8) |
+            (static_cast<std::uint32_t>(m_bytes[m_pos + 2]) << 16) |
+            (static_cast<std::uint32_t>(m_bytes[m_pos + 3]) << 24);
+        m_pos += 4;
+        return true;
+    }
+
+    bool I32(std::int32_t& v) {
+        std::uint32_t u = 0;
+        if (!U32(u))
+            return false;
+        v = static_cast<std::int32_t>(u);
+        return true;
+    }
+
+    bool ReadAll(CircuitData& data) {
+        if (!I32(data.width) || !I32(data.height))
+            return false;
+        if (data.width < 0 || data.width > 1000)
+            return Fail("largeur de grille " + std::to_string(data.width) + " hors de 0 à 1000", 0);
+        if (data.height < 0 || data.height > 1000)
+            return Fail("hauteur de grille " + std::to_string(data.height) + " hors de 0 à 1000", 4);
+
+        const std::size_t countOffset = m_pos;
+        std::uint16_t shortCount = 0;
+        if (!U16(shortCount))
+            return false;
+        std::uint64_t count = shortCount;
+        if (shortCount == BigCountEscape) {
+            std::uint32_t bigCount = 0;
+            if (!U32(bigCount))
+                return false;
+            count = bigCount;
+        }
+        // Every entry takes at least its two-byte tag: refuse a count the file cannot hold
+        // before reserving anything for it.
+        if (count > (m_bytes.size() - m_pos) / 2)
+            return Fail("nombre de nœuds " + std::to_string(count) + " trop grand pour le fichier",
+                        countOffset);
+
+        m_entries.push_back({}); // index 0: the null entry
+        for (std::uint64_t i = 0; i < count; ++i)
+            if (!ReadEntry(data))
+                return false;
+        return true;
+    }
+
+    bool ReadEntry(CircuitData& data) {
+        const std::size_t tagOffset = m_pos;
+        std::uint16_t tag = 0;
+        if (!U16(tag))
+            return false;
+        if (tag == NullTag)
+            return true; // null entries are dropped
+        if (tag == NewClassTag)
+            return ReadClassRecord(tagOffset) && ReadBody(data, m_entries.back().schema);
+
+        std::uint32_t classIndex = 0;
+        bool isClassRef = false;
+        std::uint32_t objectIndex = 0;
+        if (tag == BigObjectTag) {
+            std::uint32_t bigTag = 0;
+            if (!U32(bigTag))
+                return false;
+            isClassRef = (bigTag & BigClassTag) != 0;
+            classIndex = bigTag & ~BigClassTag;
+            objectIndex = bigTag;
+        } else if ((tag & ClassTag) != 0) {
+            isClassRef = true;
+            classIndex = tag & ~ClassTag;
+        } else {
+            objectIndex = tag;
+        }
+
+        if (isClassRef) {
+            if (classIndex >= m_entries.size() || !m_entries[classIndex].isClass)
+                return Fail("référence à la classe d'index " + std::to_string(classIndex) +
+                                ", qui n'est pas une classe lue",
+                            tagOffset);
+            const std::uint16_t schema = m_entries[classIndex].schema;
+            return ReadBody(data, schema);
+        }
+        if (objectIndex >= m_entries.size())
+            return Fail("référence à l'objet d'index " + std::to_string(objectIndex) +
+                            ", au-delà des objets lus",
+                        tagOffset);
+        if (m_entries[objectIndex].isClass)
+            return Fail("référence à l'index " + std::to_string(objectIndex) +
+                            ", qui est une classe et non un nœud",
+                        tagOffset);
+        return Fail("le nœud d'index " + std::to_string(objectIndex) +
+                        " figure deux fois dans la liste",
+                    tagOffset);
+    }
+
+    bool ReadClassRecord(std::size_t tagOffset) {
+        std::uint16_t schema = 0;
+        std::uint16_t nameLength = 0;
+        if (!U16(schema) || !U16(nameLength) || !Need(nameLength))
+            return false;
+        const std::string_view name(reinterpret_cast<const char*>(m_bytes.data() + m_pos),
+                                    nameLength);
+        if (name != NodeClassName) {
+            std::string shown;
+            for (char c : name.substr(0, 40))
+                shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+            return Fail("classe inconnue « " + shown + " »", tagOffset);
+        }
+        m_pos += nameLength;
+        m_entries.push_back({true, schema});
+        return true;
+    }
+
+    bool ReadBody(CircuitData& data, std::uint16_t schema) {
+        const std::size_t bodyOffset = m_pos;
+        NodeRecord r;
+        if (!I32(r.type) || !I32(r.x) || !I32(r.y) || !I32(r.orientation) || !I32(r.length))
+            return false;
+        const int fields = schema == 0 ? NodeProps::FieldCount - 1 : NodeProps::FieldCount;
+        for (int i = 0; i < fields; ++i)
+            if (!I32(r.props.Field(i)))
+                return false;
+        if (schema == 0)
+            r.props.statistics = 1;
+
+        if (r.type < 0 || r.type > 4)
+            return Fail("type de nœud " + std::to_string(r.type) + " hors de 0 à 4", bodyOffset);
+        if (r.orientation < 0 || r.orientation > 3)
+            return Fail("orientation " + std::to_string(r.orientation) + " hors de 0 à 3",
+                        bodyOffset + 12);
+        if (r.length < 0)
+            return Fail("longueur négative " + std::to_string(r.length), bodyOffset + 16);
+        const auto outside = [](std::int64_t v) { return v < -CoordinateLimit || v > CoordinateLimit; };
+        if (outside(r.x) || outside(r.y))
+            return Fail("position (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+                            ") hors des coordonnées possibles",
+                        bodyOffset + 4);
+        if (r.type == 4) {
+            const Offset d = DirectionOffset[static_cast<std::size_t>(r.orientation)];
+            const std::int64_t endX = std::int64_t{r.x} + std::int64_t{d.dx} * r.length;
+            const std::int64_t endY = std::int64_t{r.y} + std::int64_t{d.dy} * r.length;
+            if (r.length > CoordinateLimit || outside(endX) || outside(endY))
+                return Fail("route droite de longueur " + std::to_string(r.length) +
+                                " qui déborde des coordonnées",
+                            bodyOffset + 16);
+        }
+        data.nodes.push_back(r);
+        m_entries.push_back({false, 0});
+        return true;
+    }
+
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+    std::vector<ArchiveEntry> m_entries;
+    std::string m_error;
+    std::size_t m_errorOffset = 0;
+};
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutI32(std::vector<std::uint8_t>& out, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>((u >> shift) & 0xFF));
+}
+
+std::string SystemError(int err) { return std::strerror(err); }
+
+} // namespace
+
+CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes) { return Reader(bytes).Read(); }
+
+std::vector<std::uint8_t> WriteCircuit(const CircuitData& data) {
+    std::vector<std::uint8_t> out;
+    out.reserve(16 + data.nodes.size() * 62);
+    PutI32(out, data.width);
+    PutI32(out, data.height);
+    const std::size_t n = data.nodes.size();
+    if (n < BigCountEscape) {
+        PutU16(out, static_cast<std::uint16_t>(n));
+    } else {
+        PutU16(out, BigCountEscape);
+        PutI32(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
+    }
+    bool first = true;
+    for (const NodeRecord& r : data.nodes) {
+        if (first) {
+            PutU16(out, NewClassTag);
+            PutU16(out, CircuitSchema);
+            PutU16(out, static_cast<std::uint16_t>(NodeClassName.size()));
+            out.insert(out.end(), NodeClassName.begin(), NodeClassName.end());
+            first = false;
+        } else {
+            PutU16(out, ClassTag | 1);
+        }
+        PutI32(out, r.type);
+        PutI32(out, r.x);
+        PutI32(out, r.y);
+        PutI32(out, r.orientation);
+        PutI32(out, r.length);
+        for (int i = 0; i < NodeProps::FieldCount; ++i)
+            PutI32(out, r.props.Field(i));
+    }
+    return out;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = SystemError(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "ce n'est pas un fichier ordinaire";
+        std::fclose(f);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes) {
+        error = "fichier trop volumineux pour un circuit";
+        std::fclose(f);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = "erreur de lecture";
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+CircuitReadResult ReadCircuitFile(const std::string& path) {
+    CircuitReadResult result;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, result.error))
+        return result;
+    return ReadCircuit(bytes);
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Write beside the real file when the path is a link, so the link stays a link.
+    fs::path target = fs::path(path);
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    mode_t mode = 0;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    const auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        error = SystemError(err);
+        return false;
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        error = SystemError(err);
+        return false;
+    }
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        error = SystemError(err);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/NodeProps.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The circuit file (.tfl): grid size, node count and the node entries of the archive layout,
+// little-endian, without header or checksum. The reader refuses what would break the model and
+// says what is wrong and where; the writer produces the layout byte for byte.
+
+struct NodeRecord {
+    std::int32_t type = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t orientation = 0;
+    std::int32_t length = 0;
+    NodeProps props;
+    friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
+};
+
+struct CircuitData {
+    std::int32_t width = 20;
+    std::int32_t height = 20;
+    std::vector<NodeRecord> nodes;
+    friend bool operator==(const CircuitData&, const CircuitData&) = default;
+};
+
+struct CircuitReadResult {
+    bool ok = false;
+    CircuitData data;
+    std::string error;      // what is wrong, in the program's language, with the byte offset
+    std::size_t offset = 0; // where the reader stopped
+};
+
+inline constexpr std::uint16_t CircuitSchema = 1;
+inline constexpr std::size_t MaxCircuitFileBytes = std::size_t{512} << 20;
+
+CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> WriteCircuit(const CircuitData& data);
+
+// Whole-file helpers. The writer goes through a temporary file in the same folder, flushed to
+// disk and renamed over the target, so the target is either the old file or the new one.
+CircuitReadResult ReadCircuitFile(const std::string& path);
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::string& error);

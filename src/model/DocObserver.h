@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+class CDoc;
+class CNode;
+
+// What a document tells its views, through UpdateAllViews.
+enum UpdateHint : int {
+    HintNone = 0,
+    HintGridResized = 1, // the grid was reallocated, before it is rebuilt
+    HintRedraw = 3,      // the grid was rebuilt, or the selection changed
+    HintToolChanged = 4, // the current tool changed
+};
+
+// A view of a document. Every hint reaches every attached view before UpdateAllViews returns.
+class IDocObserver {
+public:
+    virtual ~IDocObserver() = default;
+    virtual void OnUpdate(int hint) = 0;
+    // The modified flag, the title or the path changed (window captions follow it).
+    virtual void OnDocStateChanged() {}
+    // These nodes are about to be destroyed: drop every reference to them.
+    virtual void OnNodesDeleting(const std::vector<const CNode*>& nodes) { (void)nodes; }
+};
+
+// Receives "the selection of this document changed" (the Properties window).
+class ISelectionListener {
+public:
+    virtual ~ISelectionListener() = default;
+    virtual void LoadSelection(CDoc* doc) = 0;
+};
+
+struct GridSizeRequest {
+    int width = 0;
+    int height = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+// What a document needs from the user interface for its own commands.
+class IDocUi {
+public:
+    virtual ~IDocUi() = default;
+    // The grid size dialog: false when cancelled, else the accepted size in `request`.
+    virtual bool AskGridSize(GridSizeRequest& request) = 0;
+    virtual void ShowError(const char* message) = 0;
+};

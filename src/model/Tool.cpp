@@ -1,0 +1,3 @@
+#include "model/CommandIds.h"
+
+int g_currentTool = ID_TOOL_SELECT;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/CmdTarget.h"
+#include "sim/Simulation.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class CDoc;
+
+// What the run control needs of the window that shows the simulation. The Qt view implements it;
+// the command-line runner and the tests use a few lines of their own.
+class ISimHost {
+public:
+    virtual ~ISimHost() = default;
+    virtual void SetTimer(int intervalMs) = 0; // (re)starts the periodic tick
+    virtual void KillTimer() = 0;
+    virtual void ShowMessage(int stringId) = 0; // 500: errors left in the network
+    virtual void RedrawNow() = 0;
+    virtual void RefreshStatusPanes() = 0;
+    virtual void RenderSimBackground() = 0; // the network picture behind the cars
+    virtual void ReportLogError(const std::string& message) = 0;
+};
+
+// The string of the run command's refusal.
+inline constexpr int IDS_ERRORS_LEFT = 500;
+inline constexpr const char* ErrorsLeftText =
+    "Il reste des erreurs dans le réseau. Veuillez les corriger avant de commencer la simulation.";
+
+// Set while a tick runs its batch, for the whole application: a tick that arrives meanwhile, in
+// any view, is dropped.
+extern bool g_tickRunning;
+
+// Run control of one view: start, pause, stop, ticks of m_stepsPerTick steps, batch statistics,
+// the statistics text and the activity log.
+class CSimController {
+public:
+    CSimController(ISimHost& host, IRandomSource& random);
+    ~CSimController();
+    CSimController(const CSimController&) = delete;
+    CSimController& operator=(const CSimController&) = delete;
+
+    void SetDocument(CDoc* doc);
+
+    void OnSimRun();
+    void OnSimPause();
+    void SetTimerInterval(int ms);
+    void OnSimAddObstacle();
+    void OnLogEnable();
+    bool OpenLog(const std::string& path);
+    void CloseLog();
+    bool IsLogOpen() const { return m_logFile != nullptr; }
+    const std::string& LogPath() const { return m_logPath; }
+    // The name the log file dialog proposes: the open log, else the circuit's path as .csv.
+    std::string ProposedLogPath() const;
+    void OnTimer(int id);
+    // Leaves simulation mode without any check (the network the run was built from is gone).
+    void ForceStop();
+
+    // The statistics pane's text, empty outside simulation mode; decimal point.
+    std::string StatisticsText() const;
+
+    // Commands of the view's map that need no window of their own.
+    bool OnCommand(int id);
+    bool OnUpdateCommand(CCmdUI& ui);
+
+    // Called before every step of a batch (the runner uses it to add obstacle cars at a time).
+    std::function<void(CSimulation&)> m_beforeStep;
+
+    bool m_running = false;
+    bool m_timerActive = false;
+    int m_timerInterval = 20;
+    int m_stepsPerTick = 1;
+    bool m_logEnabled = false;
+    CSimulation m_sim;
+
+private:
+    ISimHost& m_host;
+    CDoc* m_doc = nullptr;
+    std::FILE* m_logFile = nullptr;
+    std::string m_logPath;
+};

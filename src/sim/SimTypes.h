@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class CNode;
+
+// Direction of travel of a car: the four Directions, then the diagonals towards corners 0..3.
+enum Heading : int {
+    HeadingUp = 0,
+    HeadingRight = 1,
+    HeadingDown = 2,
+    HeadingLeft = 3,
+    HeadingUpRight = 4,
+    HeadingDownRight = 5,
+    HeadingDownLeft = 6,
+    HeadingUpLeft = 7,
+};
+
+// Angle of a heading in eighths of a turn, clockwise from Up, and back.
+inline constexpr std::array<int, 8> HeadingAngle{0, 2, 4, 6, 1, 3, 5, 7};
+inline constexpr std::array<int, 8> AngleHeading{0, 4, 1, 5, 2, 6, 3, 7};
+// Heading of a one-unit move (dx, dy), indexed by (dy + 1) * 3 + (dx + 1); the centre holds 0.
+inline constexpr std::array<int, 9> MoveHeading{7, 0, 4, 3, 0, 1, 6, 2, 5};
+
+constexpr int OppositeHeading(int h) {
+    return AngleHeading[static_cast<std::size_t>((HeadingAngle[static_cast<std::size_t>(h)] + 4) % 8)];
+}
+
+// A road end: births at its unit, sink beside it.
+struct SimSource {
+    const CNode* node = nullptr; // the road end; null once the node was deleted
+    int x = 0;                   // birth unit
+    int y = 0;
+    int probability = 0; // percent chance of a birth per step
+    int heading = 0;     // heading of new cars
+    int generatedCount = 0;
+    int arrivedCount = 0;
+    int lastStatistics = 1; // the node's statistics flag as last seen; used once it is gone
+
+    // The flag is read from the node at the moment of counting, so that switching it during a
+    // run takes effect at once.
+    bool CountsInStatistics() const;
+};
+
+struct SimLight {
+    int x = 0; // unit where it is drawn
+    int y = 0;
+    int direction = 0; // side of that unit towards which the drawing is shifted
+    bool green = false;
+    int countdown = 0;
+    int greenTime = 0;
+    int redTime = 0;
+
+    void Tick() {
+        if (countdown != 0) {
+            --countdown;
+            return;
+        }
+        green = !green;
+        countdown = green ? greenTime : redTime;
+    }
+};
+
+struct SimCar {
+    int id = 0;
+    int birthTime = 0; // 0 once the car has left the network
+    SimSource* source = nullptr;
+    int speed = 0;
+    int maxSpeed = 100; // 1 for an obstacle car
+    int slowDownPercent = 5;
+    int heading = 0;
+    int exit = -1;
+    int x = 0;
+    int y = 0;
+    bool canMove = false;
+    int moveCount = 0;
+    int patience = 10;
+
+    bool IsObstacle() const { return maxSpeed == 1; }
+};
+
+struct SimStats {
+    int time = 0;
+    int generated = 0;
+    int arrived = 0;
+    int refused = 0;
+    int tripTimeTotal = 0;
+    int obstaclesPresent = 0;
+    int obstaclesAdded = 0;
+    float batchGenerationRate = 0;
+    float batchRefusalRate = 0;
+    float batchMeanTrip = 0;
+};

@@ -1,0 +1,311 @@
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "support/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocTest : public testing::Test {
+protected:
+    void SetUp() override {
+        doc.AddView(&view);
+        g_currentTool = ID_TOOL_SELECT;
+    }
+    void TearDown() override { g_currentTool = ID_TOOL_SELECT; }
+
+    CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
+        return doc.AddNode(MakeNode(type, x, y, orientation, length));
+    }
+    bool Enabled(int id) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(doc.OnUpdateCommand(ui));
+        return ui.m_enabled;
+    }
+
+    RecordingView view; // outlives the document, which still talks to it while dying
+    CDoc doc;
+};
+
+TEST_F(DocTest, NewDocumentIsAnEmpty20By20Grid) {
+    doc.OnNewDocument();
+    EXPECT_EQ(doc.m_width, 20);
+    EXPECT_EQ(doc.m_height, 20);
+    EXPECT_EQ(doc.m_grid.size(), 400u);
+    EXPECT_TRUE(doc.m_nodes.empty());
+    EXPECT_TRUE(doc.m_errors.empty());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(Enabled(ID_EDIT_SELECT_ALL));
+    EXPECT_FALSE(Enabled(ID_EDIT_CLEAR));
+    EXPECT_FALSE(Enabled(ID_EDIT_DESELECT));
+    EXPECT_TRUE(Enabled(ID_GRID_SIZE));
+}
+
+struct ErrorCase {
+    const char* name;
+    std::vector<CNode> nodes;
+    std::vector<Rect> errors;
+};
+
+TEST_F(DocTest, ConnectionErrorsAreTheUnansweredOpenSides) {
+    const std::vector<ErrorCase> cases = {
+        {"lone road end", {MakeNode(RoadEnd, 5, 5, Right)}, {{6, 5, 6, 6}}},
+        {"road end open to the border", {MakeNode(RoadEnd, 19, 3, Right)}, {{20, 3, 20, 4}}},
+        {"facing road ends", {MakeNode(RoadEnd, 2, 2, Right), MakeNode(RoadEnd, 3, 2, Left)}, {}},
+        {"road end facing a wall",
+         {MakeNode(RoadEnd, 2, 2, Right), MakeNode(RoadEnd, 3, 2, Down)},
+         {{3, 2, 3, 3}, {3, 3, 4, 3}}},
+        {"straight road ending on a crossroad corner",
+         {MakeNode(Crossroad, 5, 5), MakeNode(RoadEnd, 6, 4, Down), MakeNode(RoadEnd, 8, 6, Left),
+          MakeNode(RoadEnd, 6, 8, Up), MakeNode(RoadEnd, 4, 6, Right),
+          MakeNode(StraightRoad, 5, 2, Down, 2)},
+         {{5, 2, 6, 2}, {5, 5, 6, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDoc d;
+        for (const CNode& n : c.nodes)
+            d.m_nodes.push_back(std::make_unique<CNode>(n));
+        d.RebuildGrid(false);
+        EXPECT_EQ(d.m_errors, c.errors);
+    }
+}
+
+TEST_F(DocTest, ErrorsAreListedColumnByColumn) {
+    Add(RoadEnd, 7, 1, Up);
+    Add(RoadEnd, 3, 9, Left);
+    Add(RoadEnd, 3, 2, Right);
+    ASSERT_EQ(doc.m_errors.size(), 3u);
+    EXPECT_EQ(doc.m_errors[0], (Rect{4, 2, 4, 3}));
+    EXPECT_EQ(doc.m_errors[1], (Rect{3, 9, 3, 10}));
+    EXPECT_EQ(doc.m_errors[2], (Rect{7, 1, 8, 1}));
+}
+
+struct PlaceCase {
+    const char* name;
+    CNode candidate;
+    bool fits;
+};
+
+TEST_F(DocTest, PlacementComparesExactFootprintsAsRectangles) {
+    Add(Crossroad, 5, 5);
+    const std::vector<PlaceCase> cases = {
+        {"overlapping a corner cell by one", MakeNode(RoadEnd, 5, 5), false},
+        {"sharing an edge", MakeNode(RoadEnd, 8, 5), true},
+        {"T junction o=0 at column -1", MakeNode(TJunction, -1, 0, 0), true},
+        {"T junction o=2 at column -1", MakeNode(TJunction, -1, 0, 2), false},
+        {"missing side of a T junction is free", MakeNode(TJunction, 2, 5, 0), true},
+        {"leaving the grid at the bottom", MakeNode(StraightRoad, 0, 18, Down, 2), false},
+        {"touching the far corner", MakeNode(StraightRoad, 0, 17, Down, 2), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.CanPlace(c.candidate, false), c.fits) << c.name;
+}
+
+TEST_F(DocTest, AddNodeCopiesFittingTemplatesOnly) {
+    CNode preview = MakeNode(TJunction, 1, 1, 1);
+    preview.m_state = PreviewPlaceable;
+    preview.m_props.greenDuration = 33;
+    CNode* added = doc.AddNode(preview);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, &preview);
+    EXPECT_EQ(added->m_state, Unselected);
+    EXPECT_EQ(added->m_props.greenDuration, 33);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(view.hints.back(), HintRedraw);
+
+    view.hints.clear();
+    EXPECT_EQ(doc.AddNode(preview), nullptr); // same place: refused silently
+    EXPECT_EQ(doc.AddNode(MakeNode(NoNode, 10, 10)), nullptr);
+    EXPECT_EQ(doc.m_nodes.size(), 1u);
+    EXPECT_TRUE(view.hints.empty());
+}
+
+TEST_F(DocTest, SelectionCommandsAndTools) {
+    CNode* a = Add(RoadEnd, 1, 1);
+    Add(RoadEnd, 3, 3);
+    doc.SetModifiedFlag(false);
+    EXPECT_TRUE(Enabled(ID_EDIT_SELECT_ALL));
+    EXPECT_FALSE(Enabled(ID_EDIT_CLEAR));
+
+    doc.OnCommand(ID_EDIT_SELECT_ALL);
+    EXPECT_TRUE(Enabled(ID_EDIT_CLEAR));
+    EXPECT_TRUE(Enabled(ID_EDIT_DESELECT));
+    EXPECT_FALSE(doc.IsModified()); // selection is not a change
+
+    // Hand and selection tools keep the selection; a node tool clears it.
+    view.hints.clear();
+    doc.OnCommand(ID_TOOL_HAND);
+    EXPECT_EQ(g_currentTool, ID_TOOL_HAND);
+    EXPECT_EQ(a->m_state, Selected);
+    EXPECT_EQ(view.hints, (std::vector<int>{HintToolChanged}));
+    doc.OnCommand(ID_TOOL_CROSSROAD);
+    EXPECT_EQ(a->m_state, Unselected);
+    EXPECT_EQ(view.hints, (std::vector<int>{HintToolChanged, HintRedraw, HintToolChanged}));
+
+    CCmdUI radio(ID_TOOL_CROSSROAD);
+    doc.OnUpdateCommand(radio);
+    EXPECT_TRUE(radio.m_checked);
+    EXPECT_TRUE(radio.m_radio);
+    CCmdUI other(ID_TOOL_TURN);
+    doc.OnUpdateCommand(other);
+    EXPECT_FALSE(other.m_checked);
+}
+
+TEST_F(DocTest, DeleteSelectionTellsViewsBeforeDestroying) {
+    CNode* a = Add(RoadEnd, 1, 1);
+    CNode* b = Add(RoadEnd, 3, 3);
+    doc.SelectNode(b, false);
+    doc.OnCommand(ID_EDIT_CLEAR);
+    ASSERT_EQ(doc.m_nodes.size(), 1u);
+    EXPECT_EQ(doc.m_nodes.front().get(), a);
+    EXPECT_EQ(view.deleting, (std::vector<const CNode*>{b}));
+    EXPECT_EQ(doc.GetCell(3, 3)->node, nullptr);
+}
+
+TEST_F(DocTest, MovingTheSelectionIsAllOrNothing) {
+    CNode* a = Add(RoadEnd, 1, 1);
+    CNode* b = Add(RoadEnd, 2, 1);
+    CNode* blocker = Add(Turn, 4, 1);
+    doc.SelectNode(a, false);
+    doc.SelectNode(b, false);
+    EXPECT_TRUE(doc.MoveSelection(1, 0)); // a moves onto b's old cell: selected nodes don't block
+    EXPECT_EQ(a->m_x, 2);
+    EXPECT_EQ(b->m_x, 3);
+    EXPECT_FALSE(doc.MoveSelection(1, 0)); // b would land on the blocker
+    EXPECT_EQ(a->m_x, 2);
+    EXPECT_EQ(b->m_x, 3);
+    EXPECT_FALSE(doc.MoveSelection(-3, 0)); // a would leave the grid
+    EXPECT_EQ(doc.GetCell(3, 1)->node, b);
+    EXPECT_EQ(blocker->m_x, 4);
+}
+
+TEST_F(DocTest, RotatingKeepsTurningUntilTheNodeFits) {
+    CNode* t = Add(TJunction, 0, 0, 0); // exact footprint: columns 1-2
+    Add(StraightRoad, 0, 0, Down, 2);   // column 0 taken
+    doc.SelectNode(t, false);
+    doc.SetModifiedFlag(false);
+    doc.RotateSelection(1); // o=1: rows 1-2 hit column 0; o=2: columns 0-1 hit; o=3: rows 0-1 hit; back to 0
+    EXPECT_EQ(t->m_orientation, 0);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(DocTest, GridSizeLimitsAndResize) {
+    EXPECT_EQ(doc.GetGridSizeLimits(), (Size{0, 0}));
+    Add(StraightRoad, 25 - 25, 3, Right, 19); // columns 0..19
+    EXPECT_EQ(doc.GetGridSizeLimits(), (Size{20, 4}));
+
+    view.hints.clear();
+    doc.SetModifiedFlag(false);
+    EXPECT_TRUE(doc.ResizeGrid(20, 20)); // unchanged size still reallocates and marks modified
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(view.hints, (std::vector<int>{HintGridResized, HintRedraw}));
+
+    EXPECT_TRUE(doc.ResizeGrid(30, 5));
+    EXPECT_EQ(doc.m_grid.size(), 150u);
+    EXPECT_EQ(doc.GetCell(19, 3)->flags, 5 | CellRoad);
+    EXPECT_FALSE(doc.ResizeGrid(1001, 5));
+    EXPECT_FALSE(doc.ResizeGrid(5, -1));
+    EXPECT_EQ(doc.m_width, 30);
+    EXPECT_EQ(doc.m_grid.size(), 150u);
+
+    CDoc empty;
+    EXPECT_TRUE(empty.ResizeGrid(0, 0));
+    EXPECT_TRUE(empty.m_grid.empty());
+    EXPECT_EQ(empty.AddNode(MakeNode(RoadEnd, 0, 0)), nullptr);
+}
+
+class FakeDocUi : public IDocUi {
+public:
+    bool AskGridSize(GridSizeRequest& r) override {
+        asked = r;
+        if (!accept)
+            return false;
+        r.width = width;
+        r.height = height;
+        return true;
+    }
+    void ShowError(const char* message) override { error = message; }
+    GridSizeRequest asked;
+    bool accept = true;
+    int width = 0, height = 0;
+    std::string error;
+};
+
+TEST_F(DocTest, GridSizeCommandOffersTheNodesExtent) {
+    FakeDocUi ui;
+    CDoc::SetUi(&ui);
+    Add(Crossroad, 10, 12);
+    doc.SetModifiedFlag(false);
+
+    ui.accept = false;
+    doc.OnCommand(ID_GRID_SIZE);
+    EXPECT_EQ(ui.asked.width, 20);
+    EXPECT_EQ(ui.asked.minWidth, 13);
+    EXPECT_EQ(ui.asked.minHeight, 15);
+    EXPECT_FALSE(doc.IsModified());
+
+    ui.accept = true;
+    ui.width = 40;
+    ui.height = 15;
+    doc.OnCommand(ID_GRID_SIZE);
+    EXPECT_EQ(doc.m_width, 40);
+    EXPECT_EQ(doc.m_height, 15);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(ui.error.empty());
+    CDoc::SetUi(nullptr);
+}
+
+TEST_F(DocTest, DeleteContentsEmptiesAndTellsViews) {
+    const CNode* a = Add(RoadEnd, 1, 1);
+    doc.ResizeGrid(50, 60);
+    view.hints.clear();
+    doc.DeleteContents();
+    EXPECT_EQ(doc.m_width, 20);
+    EXPECT_EQ(doc.m_height, 20);
+    EXPECT_TRUE(doc.m_nodes.empty());
+    EXPECT_EQ(view.deleting, (std::vector<const CNode*>{a}));
+    EXPECT_EQ(view.hints, (std::vector<int>{HintGridResized, HintRedraw}));
+}
+
+class CountingListener : public ISelectionListener {
+public:
+    void LoadSelection(CDoc* d) override {
+        ++calls;
+        last = d;
+    }
+    int calls = 0;
+    CDoc* last = nullptr;
+};
+
+TEST_F(DocTest, SelectionChangesReachTheListener) {
+    CountingListener listener;
+    CDoc::SetSelectionListener(&listener);
+    Add(RoadEnd, 1, 1);
+    doc.SetAllSelected(Selected);
+    doc.OnCommand(ID_TOOL_ROADEND);
+    doc.DeleteSelection(); // not a selection change for the Properties window
+    CDoc::SetSelectionListener(nullptr);
+    EXPECT_EQ(listener.calls, 2);
+    EXPECT_EQ(listener.last, &doc);
+}
+
+TEST_F(DocTest, ViewsMayDetachWhileHandlingAHint) {
+    class SelfRemoving : public IDocObserver {
+    public:
+        explicit SelfRemoving(CDoc& d) : doc(d) {}
+        void OnUpdate(int) override {
+            ++updates;
+            doc.RemoveView(this);
+        }
+        CDoc& doc;
+        int updates = 0;
+    } leaving(doc);
+    doc.AddView(&leaving);
+    doc.UpdateAllViews(HintRedraw);
+    doc.UpdateAllViews(HintRedraw);
+    EXPECT_EQ(leaving.updates, 1);
+    EXPECT_EQ(view.hints, (std::vector<int>{HintRedraw, HintRedraw}));
+}
+
+} // namespace
