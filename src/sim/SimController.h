@@ -48,14 +48,21 @@ public:
     void SetTimerInterval(int ms);
     void OnSimAddObstacle();
     void OnLogEnable();
+    // Opens (creates or empties) the log and switches logging on. False when the file cannot be
+    // opened: no log is open then, and LastLogOpenError() says why.
     bool OpenLog(const std::string& path);
+    // Takes over a stream already open for writing (the runner's standard output) as the log.
+    void AttachLog(std::FILE* file, const std::string& name);
     void CloseLog();
+    const std::string& LastLogOpenError() const { return m_logOpenError; }
     bool IsLogOpen() const { return m_logFile != nullptr; }
     const std::string& LogPath() const { return m_logPath; }
     // The name the log file dialog proposes: the open log, else the circuit's path as .csv.
     std::string ProposedLogPath() const;
+    // The tick of timer 1: a batch of m_stepsPerTick steps, its statistics and its log line.
     void OnTimer(int id);
-    // Leaves simulation mode without any check (the network the run was built from is gone).
+    // Leaves simulation mode without any check (the network the run was built from is gone):
+    // stops the timer; cars, statistics and log stay. The caller redraws.
     void ForceStop();
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
@@ -76,8 +83,13 @@ public:
     CSimulation m_sim;
 
 private:
+    void EmptyLog();
+    void WriteLogLine(const std::string& line);
+    void FailLog(int err);
+
     ISimHost& m_host;
     CDoc* m_doc = nullptr;
     std::FILE* m_logFile = nullptr;
     std::string m_logPath;
+    std::string m_logOpenError;
 };

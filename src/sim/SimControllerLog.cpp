@@ -1,0 +1,122 @@
+// The activity log of a run: opening, emptying at each start, one line per tick.
+#include "model/Doc.h"
+#include "sim/SimController.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string LogErrorReason(int err) {
+    switch (err) {
+    case ENOSPC:
+        return "le disque est plein";
+    case EDQUOT:
+        return "le quota du disque est dépassé";
+    case EFBIG:
+        return "le fichier a atteint sa taille maximale";
+    case EIO:
+        return "erreur d'entrée-sortie";
+    case EPIPE:
+        return "la sortie a été fermée";
+    default:
+        return std::strerror(err);
+    }
+}
+
+bool IsRegularFile(std::FILE* f) {
+    struct stat st {};
+    return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+bool CSimController::OpenLog(const std::string& path) {
+    CloseLog();
+    m_logOpenError.clear();
+    // Writing the log over the circuit it comes from would destroy the circuit.
+    if (m_doc != nullptr && SameFile(path, m_doc->GetPathName())) {
+        m_logOpenError = "c'est le fichier du circuit";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        m_logOpenError = std::strerror(errno);
+        return false;
+    }
+    AttachLog(f, path);
+    return true;
+}
+
+void CSimController::AttachLog(std::FILE* file, const std::string& name) {
+    CloseLog();
+    if (file == nullptr)
+        return;
+    // Unbuffered: each tick's line is one write, so a failed one can be taken back whole.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    m_logFile = file;
+    m_logPath = name;
+    m_logEnabled = true;
+}
+
+void CSimController::CloseLog() {
+    if (m_logFile != nullptr) {
+        std::fclose(m_logFile);
+        m_logFile = nullptr;
+    }
+    m_logPath.clear();
+    m_logEnabled = false;
+}
+
+std::string CSimController::ProposedLogPath() const {
+    if (m_logFile != nullptr)
+        return m_logPath;
+    const std::string path = m_doc != nullptr ? m_doc->GetPathName() : std::string();
+    // The extension is what follows the last dot of the file name, not of a folder's name.
+    const std::size_t nameStart = path.find_last_of('/') + 1;
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t end = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    return path.substr(0, end) + ".csv";
+}
+
+void CSimController::EmptyLog() {
+    std::fflush(m_logFile);
+    // Pipes and terminals have nothing to empty.
+    if (IsRegularFile(m_logFile) && ::ftruncate(::fileno(m_logFile), 0) != 0) {
+        FailLog(errno);
+        return;
+    }
+    std::rewind(m_logFile);
+}
+
+void CSimController::WriteLogLine(const std::string& line) {
+    std::fseek(m_logFile, 0, SEEK_END);
+    const long start = std::ftell(m_logFile);
+    errno = 0;
+    const std::size_t written = std::fwrite(line.data(), 1, line.size(), m_logFile);
+    if (written == line.size() && std::fflush(m_logFile) == 0)
+        return;
+    const int err = errno != 0 ? errno : EIO;
+    // Take back a partly written line, so that the file keeps whole lines only.
+    if (start >= 0 && IsRegularFile(m_logFile))
+        (void)!::ftruncate(::fileno(m_logFile), static_cast<off_t>(start));
+    std::clearerr(m_logFile);
+    FailLog(err);
+}
+
+void CSimController::FailLog(int err) {
+    m_logEnabled = false;
+    m_host.ReportLogError("Impossible d'écrire dans le journal « " + m_logPath +
+                          " » : " + LogErrorReason(err) +
+                          ". La journalisation est désactivée.");
+}
