@@ -2,14 +2,7 @@
 
 #include "model/Direction.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,6 +18,42 @@ constexpr std::int64_t CoordinateLimit = 1'000'000'000;
 
 std::string AtOffset(std::string what, std::size_t offset) {
     return what + " (octet " + std::to_string(offset) + ")";
+}
+
+bool GridSideOutOfRange(std::int32_t v) { return v < 0 || v > MaxCircuitGridSize; }
+
+// Why a node record cannot enter a document, or an empty string; `field` gets the offset of the
+// faulty field inside the node body.
+std::string NodeRecordProblem(const NodeRecord& r, std::size_t& field) {
+    if (r.type < 0 || r.type > 4) {
+        field = 0;
+        return "type de nœud " + std::to_string(r.type) + " hors de 0 à 4";
+    }
+    if (r.orientation < 0 || r.orientation > 3) {
+        field = 12;
+        return "orientation " + std::to_string(r.orientation) + " hors de 0 à 3";
+    }
+    if (r.length < 0) {
+        field = 16;
+        return "longueur négative " + std::to_string(r.length);
+    }
+    const auto outside = [](std::int64_t v) { return v < -CoordinateLimit || v > CoordinateLimit; };
+    if (outside(r.x) || outside(r.y)) {
+        field = 4;
+        return "position (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+               ") hors des coordonnées possibles";
+    }
+    if (r.type == 4) {
+        const Offset d = DirectionOffset[static_cast<std::size_t>(r.orientation)];
+        const std::int64_t endX = std::int64_t{r.x} + std::int64_t{d.dx} * r.length;
+        const std::int64_t endY = std::int64_t{r.y} + std::int64_t{d.dy} * r.length;
+        if (r.length > CoordinateLimit || outside(endX) || outside(endY)) {
+            field = 16;
+            return "route droite de longueur " + std::to_string(r.length) +
+                   " qui déborde des coordonnées";
+        }
+    }
+    return {};
 }
 
 // What the archive has read so far: index 0 is the null entry, then every class record and every
@@ -94,9 +123,9 @@ private:
     bool ReadAll(CircuitData& data) {
         if (!I32(data.width) || !I32(data.height))
             return false;
-        if (data.width < 0 || data.width > 1000)
+        if (GridSideOutOfRange(data.width))
             return Fail("largeur de grille " + std::to_string(data.width) + " hors de 0 à 1000", 0);
-        if (data.height < 0 || data.height > 1000)
+        if (GridSideOutOfRange(data.height))
             return Fail("hauteur de grille " + std::to_string(data.height) + " hors de 0 à 1000", 4);
 
         const std::size_t countOffset = m_pos;
@@ -150,6 +179,8 @@ private:
             objectIndex = tag;
         }
 
+        if (!isClassRef && objectIndex == 0)
+            return true; // the long form of the null entry
         if (isClassRef) {
             if (classIndex >= m_entries.size() || !m_entries[classIndex].isClass)
                 return Fail("référence à la classe d'index " + std::to_string(classIndex) +
@@ -201,27 +232,10 @@ private:
         if (schema == 0)
             r.props.statistics = 1;
 
-        if (r.type < 0 || r.type > 4)
-            return Fail("type de nœud " + std::to_string(r.type) + " hors de 0 à 4", bodyOffset);
-        if (r.orientation < 0 || r.orientation > 3)
-            return Fail("orientation " + std::to_string(r.orientation) + " hors de 0 à 3",
-                        bodyOffset + 12);
-        if (r.length < 0)
-            return Fail("longueur négative " + std::to_string(r.length), bodyOffset + 16);
-        const auto outside = [](std::int64_t v) { return v < -CoordinateLimit || v > CoordinateLimit; };
-        if (outside(r.x) || outside(r.y))
-            return Fail("position (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
-                            ") hors des coordonnées possibles",
-                        bodyOffset + 4);
-        if (r.type == 4) {
-            const Offset d = DirectionOffset[static_cast<std::size_t>(r.orientation)];
-            const std::int64_t endX = std::int64_t{r.x} + std::int64_t{d.dx} * r.length;
-            const std::int64_t endY = std::int64_t{r.y} + std::int64_t{d.dy} * r.length;
-            if (r.length > CoordinateLimit || outside(endX) || outside(endY))
-                return Fail("route droite de longueur " + std::to_string(r.length) +
-                                " qui déborde des coordonnées",
-                            bodyOffset + 16);
-        }
+        std::size_t field = 0;
+        std::string problem = NodeRecordProblem(r, field);
+        if (!problem.empty())
+            return Fail(std::move(problem), bodyOffset + field);
         data.nodes.push_back(r);
         m_entries.push_back({false, 0});
         return true;
@@ -245,11 +259,22 @@ void PutI32(std::vector<std::uint8_t>& out, std::int32_t v) {
         out.push_back(static_cast<std::uint8_t>((u >> shift) & 0xFF));
 }
 
-std::string SystemError(int err) { return std::strerror(err); }
-
 } // namespace
 
 CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes) { return Reader(bytes).Read(); }
+
+std::string CircuitDataProblem(const CircuitData& data) {
+    if (GridSideOutOfRange(data.width) || GridSideOutOfRange(data.height))
+        return "taille de grille " + std::to_string(data.width) + " x " +
+               std::to_string(data.height) + " hors de 0 à 1000";
+    for (std::size_t i = 0; i < data.nodes.size(); ++i) {
+        std::size_t field = 0;
+        std::string problem = NodeRecordProblem(data.nodes[i], field);
+        if (!problem.empty())
+            return "nœud " + std::to_string(i + 1) + " : " + problem;
+    }
+    return {};
+}
 
 std::vector<std::uint8_t> WriteCircuit(const CircuitData& data) {
     std::vector<std::uint8_t> out;
@@ -285,105 +310,3 @@ std::vector<std::uint8_t> WriteCircuit(const CircuitData& data) {
     return out;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = SystemError(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "ce n'est pas un fichier ordinaire";
-        std::fclose(f);
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes) {
-        error = "fichier trop volumineux pour un circuit";
-        std::fclose(f);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = "erreur de lecture";
-        return false;
-    }
-    bytes.resize(got);
-    return true;
-}
-
-CircuitReadResult ReadCircuitFile(const std::string& path) {
-    CircuitReadResult result;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes, result.error))
-        return result;
-    return ReadCircuit(bytes);
-}
-
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Write beside the real file when the path is a link, so the link stays a link.
-    fs::path target = fs::path(path);
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-
-    mode_t mode = 0;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = SystemError(errno);
-        return false;
-    }
-    const auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        error = SystemError(err);
-        return false;
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        error = SystemError(err);
-        return false;
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        error = SystemError(err);
-        return false;
-    }
-    return true;
-}

@@ -88,6 +88,11 @@ bool CDoc::OnSaveDocument(const std::string& path, std::string& error) {
 }
 
 bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
+    // The list must never hold a node that cannot be stamped, whoever built `data`.
+    if (std::string problem = CircuitDataProblem(data); !problem.empty()) {
+        error = std::move(problem);
+        return false;
+    }
     // Build everything aside first, so that a failure leaves the document as it was.
     std::vector<GridCell> grid;
     std::vector<std::unique_ptr<CNode>> nodes;

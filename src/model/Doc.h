@@ -46,7 +46,8 @@ public:
     // Writes through a temporary file renamed over the target: an existing file is never left
     // half-written. On success the path is taken and the modified flag cleared.
     bool OnSaveDocument(const std::string& path, std::string& error);
-    // Replaces the whole network by `data` (already validated by the reader), as a load does.
+    // Replaces the whole network by `data`, as a load does. Data the reader would refuse is
+    // refused here too, and the document is left untouched.
     bool LoadFrom(const CircuitData& data, std::string& error);
     CircuitData ToCircuitData() const;
 

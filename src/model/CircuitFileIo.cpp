@@ -1,0 +1,147 @@
+#include "model/CircuitFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string SystemError(int err) { return std::strerror(err); }
+
+// Makes the rename itself durable; a failure here loses nothing, so it is not reported.
+void SyncFolder(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = SystemError(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "ce n'est pas un fichier ordinaire";
+        std::fclose(f);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes) {
+        error = "fichier trop volumineux pour un circuit";
+        std::fclose(f);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        error = "erreur de lecture";
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+CircuitReadResult ReadCircuitFile(const std::string& path) {
+    CircuitReadResult result;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, result.error))
+        return result;
+    return ReadCircuit(bytes);
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Write beside the real file when the path is a link, so the link stays a link.
+    fs::path target = fs::path(path);
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    // The rename would replace whatever is there: refuse what the user could not overwrite
+    // in place (a folder, a device, a read-only file).
+    mode_t mode = 0;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "c'est un dossier";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = "ce n'est pas un fichier ordinaire";
+            return false;
+        }
+        if (::access(target.c_str(), W_OK) != 0) {
+            error = "fichier protégé en écriture : " + SystemError(errno);
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        error = "impossible de créer un fichier dans le dossier : " + SystemError(errno);
+        return false;
+    }
+    const auto fail = [&](const char* what, int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        error = what + SystemError(err);
+        return false;
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("erreur d'écriture : ", errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Keeping mode and owner is best effort: some file systems (FAT) cannot store them, and
+    // saving must not fail for that.
+    if (exists) {
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+    }
+    (void)::fchmod(fd, mode);
+    if (::fsync(fd) != 0)
+        return fail("erreur d'écriture : ", errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        error = "erreur d'écriture : " + SystemError(err);
+        return false;
+    }
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        error = "impossible de remplacer le fichier : " + SystemError(err);
+        return false;
+    }
+    SyncFolder(dir);
+    return true;
+}

@@ -1,0 +1,209 @@
+#include "model/CircuitBytes.h"
+#include "model/CircuitFile.h"
+#include "model/Doc.h"
+#include "model/TempFolder.h"
+#include "support/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Snapshot of everything a failed open must leave alone.
+struct DocState {
+    explicit DocState(const CDoc& d)
+        : width(d.m_width), height(d.m_height), data(d.ToCircuitData()), errors(d.m_errors),
+          modified(d.IsModified()), path(d.GetPathName()) {
+        for (const auto& n : d.m_nodes) {
+            nodes.push_back(n.get());
+            states.push_back(n->m_state);
+        }
+        for (const GridCell& c : d.m_grid)
+            grid.emplace_back(c.node, c.flags);
+    }
+    bool operator==(const DocState&) const = default;
+    int width, height;
+    CircuitData data;
+    std::vector<const CNode*> nodes;
+    std::vector<NodeState> states;
+    std::vector<std::pair<const CNode*, int>> grid;
+    std::vector<Rect> errors;
+    bool modified;
+    std::string path;
+};
+
+// The same grid and errors, with cells compared by the index of their node in the list.
+std::vector<std::pair<int, int>> IndexedGrid(const CDoc& d) {
+    std::vector<std::pair<int, int>> cells;
+    for (const GridCell& c : d.m_grid) {
+        int index = -1;
+        for (std::size_t i = 0; i < d.m_nodes.size(); ++i)
+            if (d.m_nodes[i].get() == c.node)
+                index = static_cast<int>(i);
+        cells.emplace_back(index, c.flags);
+    }
+    return cells;
+}
+
+void AddRaw(CDoc& doc, NodeType type, int x, int y, int o, int length, int seed) {
+    auto n = std::make_unique<CNode>(MakeNode(type, x, y, o, length));
+    n->m_props = DistinctProps(seed);
+    doc.m_nodes.push_back(std::move(n));
+}
+
+class CircuitDocTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.path.empty());
+        CurrentDefaultProps() = BuiltInDefaultProps;
+    }
+    void TearDown() override { CurrentDefaultProps() = BuiltInDefaultProps; }
+    std::string In(const char* name) const { return (folder.path / name).string(); }
+
+    TempFolder folder;
+};
+
+TEST_F(CircuitDocTest, SavingGivesTheReferenceFiles) {
+    struct Case {
+        const char* golden;
+        std::function<void(CDoc&)> build;
+    };
+    const Case cases[] = {
+        {"example.tfl",
+         [](CDoc& d) {
+             ASSERT_NE(d.AddNode(MakeNode(RoadEnd, 2, 3, Right)), nullptr);
+             ASSERT_NE(d.AddNode(MakeNode(StraightRoad, 3, 3, Right, 4)), nullptr);
+         }},
+        {"empty.tfl", [](CDoc& d) { d.OnNewDocument(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CDoc doc;
+        c.build(doc);
+        std::string error;
+        ASSERT_TRUE(doc.OnSaveDocument(In(c.golden), error)) << error;
+        EXPECT_EQ(FileBytes(In(c.golden)), FileBytes(CircuitDataFile(c.golden)));
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), In(c.golden));
+    }
+}
+
+TEST_F(CircuitDocTest, SaveAndReopenKeepsTheWholeNetwork) {
+    CDoc doc;
+    ASSERT_TRUE(doc.ResizeGrid(30, 25));
+    const NodeType kinds[] = {RoadEnd, Turn, TJunction, Crossroad, StraightRoad};
+    int seed = 0;
+    for (int o = 0; o < 4; ++o)
+        for (int k = 0; k < 5; ++k, ++seed)
+            AddRaw(doc, kinds[k], 1 + 5 * k, 1 + 6 * o, o, k == 4 ? 3 : seed % 3, seed);
+    AddRaw(doc, Crossroad, 2, 2, 0, 0, 90);        // overlaps earlier nodes
+    AddRaw(doc, StraightRoad, 27, 20, Right, 9, 91); // sticks out of the grid
+    AddRaw(doc, RoadEnd, -10, 400, Down, 0, 92);   // wholly outside
+    doc.m_nodes[3]->m_state = Selected;
+    doc.RebuildGrid(true);
+    ASSERT_FALSE(doc.m_errors.empty());
+
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(In("net.tfl"), error)) << error;
+
+    RecordingView view;
+    CDoc loaded;
+    loaded.AddView(&view);
+    ASSERT_TRUE(loaded.OnOpenDocument(In("net.tfl"), error)) << error;
+    EXPECT_EQ(loaded.ToCircuitData(), doc.ToCircuitData());
+    for (const auto& n : loaded.m_nodes)
+        EXPECT_EQ(n->m_state, Unselected);
+    EXPECT_EQ(IndexedGrid(loaded), IndexedGrid(doc));
+    EXPECT_EQ(loaded.m_errors, doc.m_errors);
+    EXPECT_FALSE(loaded.IsModified());
+    EXPECT_EQ(loaded.GetPathName(), In("net.tfl"));
+    EXPECT_EQ(view.hints, (std::vector<int>{HintGridResized, HintRedraw}));
+
+    ASSERT_TRUE(loaded.OnSaveDocument(In("again.tfl"), error)) << error;
+    EXPECT_EQ(FileBytes(In("again.tfl")), FileBytes(In("net.tfl")));
+}
+
+TEST_F(CircuitDocTest, SchemaZeroLoadsWithStatisticsOnAndSavesAsSchemaOne) {
+    CurrentDefaultProps().statistics = 0; // the loaded value must not come from the defaults
+    NodeRecord a = Rec(RoadEnd, 2, 3, Right, 0, DistinctProps(4));
+    NodeRecord b = Rec(StraightRoad, 3, 3, Right, 4, DistinctProps(6));
+    WriteBytes(In("old.tfl"), CircuitBytes()
+                                  .Header(20, 20, 2)
+                                  .ClassRecord(0)
+                                  .Body(a, 0)
+                                  .U16(0x8001)
+                                  .Body(b, 0)
+                                  .bytes);
+    CDoc doc;
+    std::string error;
+    ASSERT_TRUE(doc.OnOpenDocument(In("old.tfl"), error)) << error;
+    a.props.statistics = b.props.statistics = 1;
+    EXPECT_EQ(doc.ToCircuitData().nodes, (std::vector<NodeRecord>{a, b}));
+
+    ASSERT_TRUE(doc.OnSaveDocument(In("new.tfl"), error)) << error;
+    EXPECT_EQ(FileBytes(In("new.tfl")),
+              CircuitBytes().Header(20, 20, 2).ClassRecord(1).Body(a).U16(0x8001).Body(b).bytes);
+}
+
+TEST_F(CircuitDocTest, AFailedOpenLeavesTheDocumentAsItWas) {
+    const Bytes example = FileBytes(CircuitDataFile("example.tfl"));
+    Bytes noNode = example;
+    noNode[21] = NoNode;
+    Bytes twice = example;
+    twice[81] = 0x02;
+    twice[82] = 0x00;
+    fs::create_directory(folder.path / "folder.tfl");
+
+    using Open = std::function<bool(CDoc&, std::string&)>;
+    const auto file = [this](const char* name, const Bytes& bytes) -> Open {
+        const std::string path = In(name);
+        WriteBytes(path, bytes);
+        return [path](CDoc& d, std::string& e) { return d.OnOpenDocument(path, e); };
+    };
+    CircuitData bigGrid;
+    bigGrid.width = 1001;
+    CircuitData withNoNode;
+    withNoNode.nodes = {Rec(NoNode, 1, 1, 0)};
+    struct Case {
+        const char* name;
+        Open open;
+    };
+    const Case cases[] = {
+        {"empty file", file("empty-file.tfl", {})},
+        {"cut short", file("cut.tfl", Bytes(example.begin(), example.end() - 1))},
+        {"node of no kind", file("nonode.tfl", noNode)},
+        {"node listed twice", file("twice.tfl", twice)},
+        {"missing file",
+         [this](CDoc& d, std::string& e) { return d.OnOpenDocument(In("missing.tfl"), e); }},
+        {"folder", [this](CDoc& d, std::string& e) { return d.OnOpenDocument(In("folder.tfl"), e); }},
+        {"grid too large", [bigGrid](CDoc& d, std::string& e) { return d.LoadFrom(bigGrid, e); }},
+        {"data with a node of no kind",
+         [withNoNode](CDoc& d, std::string& e) { return d.LoadFrom(withNoNode, e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingView view; // outlives the document
+        CDoc doc;
+        doc.AddView(&view);
+        ASSERT_TRUE(doc.ResizeGrid(12, 9));
+        doc.AddNode(MakeNode(Crossroad, 1, 1));
+        doc.AddNode(MakeNode(RoadEnd, 8, 8, Left));
+        doc.SelectNode(doc.m_nodes[1].get(), false);
+        doc.SetPathName("/somewhere/else.tfl");
+        const DocState before(doc);
+        view.hints.clear();
+
+        std::string error;
+        EXPECT_FALSE(c.open(doc, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(DocState(doc) == before);
+        EXPECT_TRUE(view.hints.empty());
+        EXPECT_TRUE(view.deleting.empty());
+    }
+}
+
+} // namespace
