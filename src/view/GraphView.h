@@ -5,8 +5,14 @@
 #include "model/Geometry.h"
 #include "model/Node.h"
 #include "sim/SimController.h"
+#include "view/CellPainter.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
 
 class CDoc;
 class IRandomSource;
@@ -14,12 +20,20 @@ class IRandomSource;
 // The window onto a circuit: draws the network (or its running traffic), edits it with the
 // current tool, and owns one simulation of its own. One per circuit window; several views may
 // show one document.
+//
+// Only the visible part of the picture is ever drawn: what the window shows is that part of the
+// whole grid picture (margins beyond it in the window colour). The view must be destroyed before
+// its document.
 class CGraphView : public QAbstractScrollArea,
                    public IDocObserver,
                    public ISimHost,
                    public CCmdTarget {
     Q_OBJECT
 public:
+    static constexpr int MinCellSize = 16;
+    static constexpr int MaxCellSize = 60;
+    static constexpr int ZoomStep = 4;
+
     CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
     ~CGraphView() override;
 
@@ -39,6 +53,15 @@ public:
 
     CSimController& Sim() { return m_sim; }
     const CSimController& Sim() const { return m_sim; }
+
+    // Zoom: the cell size and everything that follows from it (picture size, scroll range).
+    void SetCellSize(int size);
+    Point PixelToCell(Point pixel) const;
+    Point PixelToUnit(Point pixel) const;
+    Rect CellRectToPixels(const Rect& cells) const;
+
+    // The preview node of the node tools.
+    const CNode& Preview() const { return m_preview; }
 
     int m_cellSize = 32;
     int m_unitSize = 16;
@@ -66,8 +89,82 @@ protected:
     void RenderSimBackground() override;
     void ReportLogError(const std::string& message) override;
 
+    // Qt events, handed on to the handlers below.
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Life cycle (GraphView.cpp)
+    void AllocSimArrays();
+    void OnGridResized();
+    void UpdateScrollBars();
+
+    // Commands (GraphViewCommands.cpp)
+    void OnRotate(int id);
+    void OnZoom(int id);
+    void OnViewGrid();
+    void OnViewErrors();
+    void OnLogFile();
+
+    // Drawing (GraphViewDraw.cpp); `area` is the part of the picture drawn, in view pixels.
+    void OnDraw(QPainter& painter, const QRect& exposed);
+    void DrawNetwork(QPainter& painter, const QRect& area, bool simBackground);
+    void DrawPreview(QPainter& painter, const QRect& area);
+    void DrawTraffic(QPainter& painter, const QRect& area);
+    void DrawBand(QPainter& painter);
+    void RenderBackground();
+    QRect VisiblePicture() const;
+
+    // Mouse (GraphViewMouse.cpp); points in client pixels.
+    void OnLButtonDown(bool ctrl, const QPoint& point);
+    void OnMouseMove(bool ctrl, bool leftDown, const QPoint& point);
+    void OnLButtonUp(bool ctrl, const QPoint& point);
+    void OnRButtonDown();
+    void ResolvePendingClick(bool drag);
+    void MoveSelectionTo(Point pixel);
+    void SelectByBand(bool ctrl, Point releasePixel);
+    void MovePreview(bool leftDown, Point pixel);
+    void UpdateCursor(const QPoint& point, Qt::MouseButtons buttons);
+    bool LeftButtonBlocked() const;
+    Point ToViewPixel(const QPoint& point) const;
+
     CDoc* m_doc = nullptr;
     CSimController m_sim;
-    // Drawing, mouse handling and the preview node follow in the implementation.
+    CCellPainter m_painter;
+    QTimer m_timer;
+
+    // Only the preview's footprint is stamped, so this holds at most one node's cells.
+    std::vector<GridCell> m_scratchGrid;
+
+    // The simulation background of the visible part, rendered on start, zoom, scroll and resize.
+    QImage m_background;
+    Point m_backgroundScroll;
+    bool m_backgroundDirty = true;
+
+    QPoint m_lastMouse{0, 0};
+    Point m_dragStart{0, 0};
+    CNode m_preview;
+    // A release this view did not see the press of leaves the selection alone.
+    bool m_movingSelection = true;
+    Offset m_moveOffset{0, 0};
+
+    // A press of the selection tool waiting to become a click or a drag.
+    struct PendingPress {
+        QPoint client;
+        Point pixel;
+        Point cell;
+        bool ctrl = false;
+    };
+    std::optional<PendingPress> m_pending;
+    // Esc turned the press into a click: the rest of it (moves, release) is ignored.
+    bool m_pressDismissed = false;
+    // A drag holds the mouse from its press to its release.
+    bool m_captured = false;
+    // The rubber band being drawn, in view pixels.
+    std::optional<QRect> m_band;
 };

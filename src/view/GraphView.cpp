@@ -1,0 +1,201 @@
+#include "view/GraphView.h"
+
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "view/ViewResources.h"
+#include "view/ViewShell.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
+    : QAbstractScrollArea(parent), m_doc(doc), m_sim(*this, random),
+      m_painter(CViewResources::Instance()) {
+    m_preview.m_state = PreviewBlocked;
+    m_preview.m_x = -10;
+    m_preview.m_y = -10;
+
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    // Every pixel of the viewport is painted by OnDraw: no erase underneath, no flicker.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.OnTimer(1); });
+
+    SetCellSize(32);
+    if (m_doc != nullptr) {
+        m_doc->AddView(this);
+        m_sim.SetDocument(m_doc);
+        AllocSimArrays();
+    }
+}
+
+CGraphView::~CGraphView() {
+    m_timer.stop();
+    if (m_doc != nullptr)
+        m_doc->RemoveView(this);
+}
+
+// --- Geometry ----------------------------------------------------------------------------------
+
+void CGraphView::SetCellSize(int size) {
+    m_cellSize = size;
+    m_unitSize = size / 2;
+    m_painter.SetCellSize(size);
+    if (m_doc != nullptr) {
+        m_pixelWidth = m_doc->m_width * size;
+        m_pixelHeight = m_doc->m_height * size;
+        m_backgroundDirty = true;
+    }
+    UpdateScrollBars();
+}
+
+void CGraphView::UpdateScrollBars() {
+    const QSize client = viewport()->size();
+    // A page is a tenth of the whole picture, a line a tenth of a page; the position keeps its
+    // pixel and is only clamped to the new range.
+    const int pageX = std::max(1, m_pixelWidth / 10);
+    const int pageY = std::max(1, m_pixelHeight / 10);
+    horizontalScrollBar()->setPageStep(pageX);
+    horizontalScrollBar()->setSingleStep(std::max(1, pageX / 10));
+    horizontalScrollBar()->setRange(0, std::max(0, m_pixelWidth - client.width()));
+    verticalScrollBar()->setPageStep(pageY);
+    verticalScrollBar()->setSingleStep(std::max(1, pageY / 10));
+    verticalScrollBar()->setRange(0, std::max(0, m_pixelHeight - client.height()));
+}
+
+Point CGraphView::PixelToCell(Point pixel) const {
+    return {pixel.x / m_cellSize, pixel.y / m_cellSize};
+}
+
+Point CGraphView::PixelToUnit(Point pixel) const {
+    const int u = std::max(1, m_unitSize);
+    return {pixel.x / u, pixel.y / u};
+}
+
+Rect CGraphView::CellRectToPixels(const Rect& cells) const {
+    const int c = m_cellSize;
+    return {cells.left * c, cells.top * c, cells.right * c, cells.bottom * c};
+}
+
+Point CGraphView::ScrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+Point CGraphView::ToViewPixel(const QPoint& point) const {
+    const Point s = ScrollPosition();
+    return {point.x() + s.x, point.y() + s.y};
+}
+
+Point CGraphView::ViewPixelFromGlobal(const QPoint& global) const {
+    return ToViewPixel(viewport()->mapFromGlobal(global));
+}
+
+void CGraphView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    m_backgroundDirty = true;
+}
+
+void CGraphView::scrollContentsBy(int dx, int dy) {
+    if (m_sim.m_running) {
+        // The background covers the visible part only: render it again for the new one.
+        m_backgroundDirty = true;
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(dx, dy);
+}
+
+// --- Document -----------------------------------------------------------------------------------
+
+void CGraphView::AllocSimArrays() {
+    if (m_doc != nullptr)
+        m_sim.m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
+    m_scratchGrid.clear();
+    SetCellSize(m_cellSize);
+}
+
+void CGraphView::OnGridResized() {
+    if (m_sim.m_running) {
+        // The arrays the run was built on are about to go: leave simulation mode first.
+        m_sim.ForceStop();
+        if (IViewShell* shell = GetViewShell())
+            shell->ShowStatusMessage(QStringLiteral("Simulation arrêtée : la taille de la grille a changé."));
+    }
+    AllocSimArrays();
+    RedrawNow();
+}
+
+void CGraphView::OnUpdate(int hint) {
+    switch (hint) {
+    case HintGridResized:
+        OnGridResized();
+        break;
+    case HintRedraw:
+        RedrawNow();
+        break;
+    case HintToolChanged:
+        m_preview.SetType(IsNodeTool(g_currentTool)
+                              ? static_cast<NodeType>(g_currentTool - ID_TOOL_ROADEND)
+                              : NoNode);
+        m_preview.m_x = -10;
+        m_preview.m_y = -10;
+        RedrawNow();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGraphView::OnDocStateChanged() { emit documentStateChanged(); }
+
+void CGraphView::OnNodesDeleting(const std::vector<const CNode*>& nodes) {
+    m_sim.m_sim.DetachNodes(nodes);
+}
+
+void CGraphView::OnActivateView(bool activate) {
+    IViewShell* shell = GetViewShell();
+    if (shell == nullptr)
+        return;
+    if (activate) {
+        shell->LoadSelection(m_doc);
+        shell->SetSimBarInterval(m_sim.m_timerInterval);
+        shell->SetSimBarPeriod(m_sim.m_stepsPerTick);
+    } else {
+        shell->LoadSelection(nullptr);
+        shell->SetSimBarInterval(-1);
+        shell->SetSimBarPeriod(-1);
+    }
+}
+
+// --- Simulation host ----------------------------------------------------------------------------
+
+void CGraphView::SetTimer(int intervalMs) { m_timer.start(std::max(0, intervalMs)); }
+
+void CGraphView::KillTimer() { m_timer.stop(); }
+
+void CGraphView::ShowMessage(int stringId) {
+    if (stringId != IDS_ERRORS_LEFT)
+        return;
+    QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
+                         QString::fromUtf8(ErrorsLeftText));
+}
+
+void CGraphView::RedrawNow() { viewport()->repaint(); }
+
+void CGraphView::RefreshStatusPanes() {
+    if (IViewShell* shell = GetViewShell())
+        shell->RefreshStatusPanes();
+}
+
+void CGraphView::RenderSimBackground() { m_backgroundDirty = true; }
+
+void CGraphView::ReportLogError(const std::string& message) {
+    if (IViewShell* shell = GetViewShell())
+        shell->ShowStatusMessage(QString::fromStdString(message));
+}

@@ -1,0 +1,284 @@
+#include "view/GraphView.h"
+
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "view/ViewResources.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+// --- Qt events ----------------------------------------------------------------------------------
+
+void CGraphView::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (event->button() == Qt::LeftButton) {
+        UpdateCursor(point, event->buttons());
+        OnLButtonDown(ctrl, point);
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonDown();
+    }
+    event->accept();
+}
+
+void CGraphView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool leftDown = event->buttons().testFlag(Qt::LeftButton);
+    if (m_pending) {
+        // The press becomes a drag once the pointer leaves the drag distance.
+        if (!leftDown)
+            ResolvePendingClick(false);
+        else if ((point - m_pending->client).manhattanLength() >= QApplication::startDragDistance())
+            ResolvePendingClick(true);
+        else
+            return;
+    }
+    if (m_pressDismissed)
+        return;
+    if (!m_captured)
+        UpdateCursor(point, event->buttons());
+    OnMouseMove(ctrl, leftDown, point);
+    event->accept();
+}
+
+void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_pending) {
+        // A click: the release belongs to the press and goes no further.
+        ResolvePendingClick(false);
+        return;
+    }
+    m_captured = false;
+    if (m_pressDismissed) {
+        m_pressDismissed = false;
+        return;
+    }
+    OnLButtonUp(event->modifiers().testFlag(Qt::ControlModifier), event->position().toPoint());
+    if (m_band) {
+        // A band whose release was not handled (the simulation started meanwhile) goes too.
+        m_band.reset();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void CGraphView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_pending) {
+        ResolvePendingClick(false);
+        m_pressDismissed = true;
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// --- Handlers -----------------------------------------------------------------------------------
+
+// While the simulation runs only the hand works with the left button.
+bool CGraphView::LeftButtonBlocked() const {
+    return m_sim.m_running && g_currentTool != ID_TOOL_HAND;
+}
+
+void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
+    if (LeftButtonBlocked() || m_doc == nullptr)
+        return;
+    m_lastMouse = point;
+    const Point p = ToViewPixel(point);
+    const Point cell = PixelToCell(p);
+    switch (g_currentTool) {
+    case ID_TOOL_HAND:
+        m_captured = true;
+        break;
+    case ID_TOOL_SELECT:
+        // Whether this is a click or a drag is known only when the pointer moves far enough or
+        // the button comes up.
+        m_pending = PendingPress{point, p, cell, ctrl};
+        m_pressDismissed = false;
+        return;
+    case ID_TOOL_ROADEND:
+    case ID_TOOL_TURN:
+    case ID_TOOL_TJUNCTION:
+    case ID_TOOL_CROSSROAD:
+        if (m_preview.m_state == PreviewPlaceable && m_preview.m_type != NoNode)
+            m_doc->AddNode(m_preview);
+        break;
+    case ID_TOOL_STRAIGHT:
+        m_preview.m_x = cell.x;
+        m_preview.m_y = cell.y;
+        m_captured = true;
+        break;
+    default:
+        break;
+    }
+    OnMouseMove(ctrl, true, point);
+}
+
+void CGraphView::ResolvePendingClick(bool drag) {
+    const PendingPress press = *m_pending;
+    m_pending.reset();
+    if (m_doc == nullptr || LeftButtonBlocked())
+        return;
+    GridCell* g = m_doc->GetCell(press.cell.x, press.cell.y);
+    const bool onSelected = g != nullptr && g->node != nullptr && g->node->m_state != Unselected;
+    // A drag from a selected node keeps the selection so that it can be moved.
+    if (!press.ctrl && !(drag && onSelected))
+        m_doc->SetAllSelected(Unselected);
+    if (g != nullptr && (g->flags & CellRoad) != 0 && g->node != nullptr) {
+        m_doc->SelectNode(g->node, press.ctrl);
+        m_doc->UpdateAllViews(HintRedraw);
+        m_doc->NotifySelectionChanged();
+    }
+    if (!drag)
+        return;
+    m_movingSelection = g != nullptr && (g->flags & CellRoad) != 0;
+    m_dragStart = press.pixel;
+    m_moveOffset = {0, 0};
+    m_captured = true;
+    OnMouseMove(press.ctrl, true, press.client);
+}
+
+void CGraphView::OnMouseMove(bool ctrl, bool leftDown, const QPoint& point) {
+    (void)ctrl;
+    if (LeftButtonBlocked() || m_doc == nullptr)
+        return;
+    const Point p = ToViewPixel(point);
+    switch (g_currentTool) {
+    case ID_TOOL_HAND:
+        if (leftDown) {
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + m_lastMouse.x() - point.x());
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + m_lastMouse.y() - point.y());
+        }
+        break;
+    case ID_TOOL_SELECT:
+        if (leftDown) {
+            if (m_movingSelection) {
+                MoveSelectionTo(p);
+            } else {
+                const Rect band = Rect{m_dragStart.x, m_dragStart.y, p.x, p.y}.Normalized();
+                m_band = QRect(band.left, band.top, band.Width(), band.Height()) &
+                         QRect(0, 0, m_pixelWidth, m_pixelHeight);
+                RedrawNow();
+            }
+        }
+        break;
+    case ID_TOOL_ROADEND:
+    case ID_TOOL_TURN:
+    case ID_TOOL_TJUNCTION:
+    case ID_TOOL_CROSSROAD:
+    case ID_TOOL_STRAIGHT:
+        MovePreview(leftDown, p);
+        break;
+    default:
+        break;
+    }
+    m_lastMouse = point;
+}
+
+// The selection follows the pointer by whole cells, measured from the press; a shift where some
+// selected node does not fit is not made.
+void CGraphView::MoveSelectionTo(Point pixel) {
+    const int c = m_cellSize;
+    const Offset delta{(pixel.x - m_dragStart.x) / c, (pixel.y - m_dragStart.y) / c};
+    if (delta == m_moveOffset)
+        return;
+    if (m_doc->MoveSelection(delta.dx - m_moveOffset.dx, delta.dy - m_moveOffset.dy))
+        m_moveOffset = delta;
+}
+
+void CGraphView::MovePreview(bool leftDown, Point pixel) {
+    const int c = m_cellSize;
+    const Point cell = PixelToCell(pixel);
+    const int half = c / 2;
+    // The pointer's offset from the centre of its cell.
+    const int ox = pixel.x % c - half;
+    const int oy = pixel.y % c - half;
+    if (g_currentTool == ID_TOOL_STRAIGHT) {
+        if (!leftDown) {
+            m_preview.m_x = cell.x;
+            m_preview.m_y = cell.y;
+        }
+        m_preview.DragTo(cell.x, cell.y, ox, oy);
+    } else {
+        m_preview.m_x = cell.x;
+        m_preview.m_y = cell.y;
+        if (m_preview.GetExtent(true) == Size{0, 0})
+            m_preview.OrientTowards(ox, oy);
+        if (g_currentTool == ID_TOOL_TJUNCTION || g_currentTool == ID_TOOL_CROSSROAD) {
+            --m_preview.m_x;
+            --m_preview.m_y;
+        }
+    }
+    m_preview.m_state = m_doc->CanPlace(m_preview, false) ? PreviewPlaceable : PreviewBlocked;
+    RedrawNow();
+}
+
+void CGraphView::OnLButtonUp(bool ctrl, const QPoint& point) {
+    if (LeftButtonBlocked() || m_doc == nullptr)
+        return;
+    m_captured = false;
+    switch (g_currentTool) {
+    case ID_TOOL_SELECT:
+        if (!m_movingSelection)
+            SelectByBand(ctrl, ToViewPixel(point));
+        break;
+    case ID_TOOL_STRAIGHT:
+        if (m_preview.m_type != NoNode)
+            m_doc->AddNode(m_preview);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGraphView::SelectByBand(bool ctrl, Point q) {
+    m_band.reset();
+    if (!ctrl)
+        m_doc->SetAllSelected(Unselected);
+    const Rect picture{0, 0, m_pixelWidth, m_pixelHeight};
+    const Rect r = Rect{m_dragStart.x, m_dragStart.y, q.x, q.y}.Normalized();
+    const int c = m_cellSize;
+    if (r.IsEmpty()) {
+        // No band: a click at the release point, where a covered cell without road counts too.
+        if (picture.Contains(q)) {
+            const Point cell = PixelToCell(q);
+            if (GridCell* g = m_doc->GetCell(cell.x, cell.y); g != nullptr && g->node != nullptr) {
+                m_doc->SelectNode(g->node, ctrl);
+                m_doc->NotifySelectionChanged();
+            }
+        }
+    } else if (const Rect band = r.Intersected(picture); !band.IsEmpty()) {
+        // A node is caught by the top-left corner of any of its cells inside the band.
+        for (int x = (band.left + c - 1) / c; x <= band.right / c; ++x)
+            for (int y = (band.top + c - 1) / c; y <= band.bottom / c; ++y)
+                if (GridCell* g = m_doc->GetCell(x, y); g != nullptr && g->node != nullptr)
+                    g->node->m_state = Selected;
+        m_doc->NotifySelectionChanged();
+    }
+    RedrawNow();
+}
+
+void CGraphView::OnRButtonDown() {
+    if (g_currentTool == ID_TOOL_TJUNCTION)
+        OnRotate(ID_ROTATE_RIGHT);
+}
+
+void CGraphView::UpdateCursor(const QPoint& point, Qt::MouseButtons buttons) {
+    if (g_currentTool == ID_TOOL_HAND && buttons.testFlag(Qt::LeftButton)) {
+        viewport()->setCursor(CViewResources::Instance().HandCursor(devicePixelRatioF()));
+        return;
+    }
+    if (g_currentTool == ID_TOOL_SELECT && !m_sim.m_running && m_doc != nullptr) {
+        const Point cell = PixelToCell(ToViewPixel(point));
+        const GridCell* g = m_doc->GetCell(cell.x, cell.y);
+        if (g != nullptr && (g->flags & CellRoad) != 0 && g->node != nullptr &&
+            g->node->m_state != Unselected) {
+            viewport()->setCursor(Qt::SizeAllCursor);
+            return;
+        }
+    }
+    viewport()->unsetCursor();
+}
