@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/CmdTarget.h"
+
+#include <QAction>
+
+#include <vector>
+
+// The state an update handler decides, carried over to the actions of one command: a command
+// whose handler sets a check or radio mark becomes checkable; one that no stage knows is
+// disabled.
+class CActionCmdUI : public CCmdUI {
+public:
+    explicit CActionCmdUI(int id) : CCmdUI(id) {}
+
+    void SetCheck(int check = 1) override {
+        CCmdUI::SetCheck(check);
+        m_checkDecided = true;
+    }
+    void SetRadio(bool on = true) override {
+        CCmdUI::SetRadio(on);
+        m_checkDecided = true;
+    }
+
+    void ApplyTo(const std::vector<QAction*>& actions) const {
+        for (QAction* a : actions) {
+            a->setEnabled(m_enabled);
+            if (m_checkDecided) {
+                a->setCheckable(true);
+                a->setChecked(m_checked);
+            }
+        }
+    }
+
+    bool m_handled = false;
+    bool m_checkDecided = false;
+};

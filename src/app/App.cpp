@@ -1,0 +1,238 @@
+#include "app/App.h"
+
+#include "app/AppSettings.h"
+#include "app/ChildFrame.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrame.h"
+#include "app/PropDlg.h"
+#include "app/QtPrompts.h"
+#include "app/SimBar.h"
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "view/GraphView.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+#include <clocale>
+
+CApp* theApp = nullptr;
+
+// The pictures are compiled into the static library; this keeps the linker from dropping them.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
+namespace {
+
+std::uint32_t ClockSeed() {
+    const auto ns = QDateTime::currentMSecsSinceEpoch() ^ (QCoreApplication::applicationPid() << 16);
+    return static_cast<std::uint32_t>(ns ^ (ns >> 32));
+}
+
+} // namespace
+
+CApp::CApp(int& argc, char** argv)
+    : QApplication(argc, argv), m_defaultProps(CurrentDefaultProps()), m_random(ClockSeed()),
+      m_qtPrompts(std::make_unique<CQtPrompts>()), m_prompts(m_qtPrompts.get()) {
+    theApp = this;
+    InitAppResources();
+    // The core formats numbers with the C library; Qt has just set the locale from the
+    // environment.
+    std::setlocale(LC_NUMERIC, "C");
+    setOrganizationName(QString::fromLatin1(CAppSettings::Organization));
+    setApplicationName(QString::fromLatin1(CAppSettings::Application));
+    setApplicationVersion(QStringLiteral("1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/trafilane.svg")));
+    LoadQtTranslations();
+    installEventFilter(this);
+}
+
+CApp::~CApp() {
+    ExitInstance();
+    theApp = nullptr;
+}
+
+void CApp::LoadQtTranslations() {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_fr"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+bool CApp::InitInstance(const QStringList& files) {
+    m_recentFiles.Load();
+
+    m_defaultProps = BuiltInDefaultProps;
+    if (const auto stored = CAppSettings::ReadDefaultNode())
+        m_defaultProps = *stored;
+
+    m_docTemplate = std::make_unique<CDocTemplate>();
+    m_mainFrame = std::make_unique<CMainFrame>();
+    SetViewShell(this);
+    CDoc::SetSelectionListener(this);
+    CDoc::SetUi(this);
+
+    m_mainFrame->show();
+    // The Properties window places and shows itself from the stored placement; it is shown
+    // after the main window so that it starts above it.
+    g_propDlg = new CPropDlg(m_mainFrame.get());
+    g_propDlg->OnInitDialog();
+
+    bool opened = files.isEmpty() ? m_docTemplate->OpenDocumentFile(QString()) != nullptr : false;
+    for (const QString& file : files)
+        opened = (m_docTemplate->OpenDocumentFile(file) != nullptr) || opened;
+    if (!opened) {
+        ExitInstance();
+        return false;
+    }
+    m_mainFrame->UpdateFrameMenu();
+    OnIdle();
+    return true;
+}
+
+void CApp::ExitInstance() {
+    if (m_mainFrame)
+        m_mainFrame->CloseAllWithoutAsking();
+    m_mainFrame.reset();
+    m_docTemplate.reset();
+    SetViewShell(nullptr);
+    CDoc::SetSelectionListener(nullptr);
+    CDoc::SetUi(nullptr);
+}
+
+void CApp::SetPrompts(IUserPrompts* prompts) {
+    m_prompts = prompts != nullptr ? prompts : m_qtPrompts.get();
+}
+
+CGraphView* CApp::GetActiveGraphView() const {
+    if (!m_mainFrame)
+        return nullptr;
+    CChildFrame* frame = m_mainFrame->GetActiveFrame();
+    return frame != nullptr ? frame->GetActiveView() : nullptr;
+}
+
+CDoc* CApp::GetActiveDocument() const {
+    CGraphView* view = GetActiveGraphView();
+    return view != nullptr ? view->GetDocument() : nullptr;
+}
+
+// --- Idle time ----------------------------------------------------------------------------------
+
+void CApp::ScheduleIdle() {
+    if (m_idlePending)
+        return;
+    m_idlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_idlePending = false;
+        OnIdle();
+    });
+}
+
+void CApp::OnIdle() {
+    if (m_mainFrame)
+        m_mainFrame->OnIdleUpdate();
+}
+
+bool CApp::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (m_mainFrame)
+            m_mainFrame->OnKeyEventSeen(static_cast<const QKeyEvent*>(event));
+        ScheduleIdle();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::WindowActivate:
+    case QEvent::ApplicationStateChange:
+        ScheduleIdle();
+        break;
+    default: break;
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+// --- What views and documents ask of the shell ---------------------------------------------------
+
+void CApp::LoadSelection(CDoc* doc) {
+    if (g_propDlg != nullptr)
+        g_propDlg->LoadSelection(doc);
+}
+
+void CApp::SetSimBarInterval(int intervalMs) {
+    if (g_simBar != nullptr)
+        g_simBar->SetInterval(intervalMs);
+}
+
+void CApp::SetSimBarPeriod(int stepsPerTick) {
+    if (g_simBar != nullptr)
+        g_simBar->SetPeriod(stepsPerTick);
+}
+
+void CApp::RefreshStatusPanes() {
+    if (m_mainFrame)
+        m_mainFrame->UpdateStatusPanes();
+}
+
+void CApp::ShowStatusMessage(const QString& text) {
+    if (m_mainFrame)
+        m_mainFrame->ShowStatusMessage(text);
+}
+
+bool CApp::AskGridSize(GridSizeRequest& request) {
+    return m_prompts->AskGridSize(m_mainFrame.get(), request);
+}
+
+void CApp::ShowError(const char* message) {
+    m_prompts->ShowMessage(m_mainFrame.get(), QString::fromUtf8(message));
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+void CApp::OnFileOpen() {
+    const QString path = m_prompts->GetOpenFileName(m_mainFrame.get());
+    if (!path.isEmpty())
+        m_docTemplate->OpenDocumentFile(path);
+}
+
+bool CApp::OnCommand(int id) {
+    switch (id) {
+    case ID_APP_ABOUT: m_prompts->ShowAbout(m_mainFrame.get()); return true;
+    case ID_FILE_NEW: m_docTemplate->OpenDocumentFile(QString()); return true;
+    case ID_FILE_OPEN: OnFileOpen(); return true;
+    case ID_APP_EXIT:
+        if (m_mainFrame)
+            m_mainFrame->close();
+        return true;
+    default:
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_FILE4) {
+            const int index = id - ID_FILE_MRU_FILE1;
+            if (index < m_recentFiles.Files().size())
+                m_docTemplate->OpenDocumentFile(m_recentFiles.Files().at(index));
+            return true;
+        }
+        return false;
+    }
+}
+
+bool CApp::OnUpdateCommand(CCmdUI& ui) {
+    switch (ui.m_nID) {
+    case ID_APP_ABOUT:
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_APP_EXIT: ui.Enable(true); return true;
+    default:
+        if (ui.m_nID >= ID_FILE_MRU_FILE1 && ui.m_nID <= ID_FILE_MRU_FILE4) {
+            ui.Enable(ui.m_nID - ID_FILE_MRU_FILE1 < m_recentFiles.Files().size());
+            return true;
+        }
+        return false;
+    }
+}

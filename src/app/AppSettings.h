@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/NodeProps.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+
+// The per-user settings store: organisation "Morvane", application "Trafilane". The program
+// keeps binary entries in the group "Settings" and the recent files in "Recent File List".
+class CAppSettings {
+public:
+    static constexpr const char* Organization = "Morvane";
+    static constexpr const char* Application = "Trafilane";
+    static constexpr int DefaultNodeSize = 40;
+
+    // The stored default properties: ten little-endian int32 in field order, taken as they
+    // stand when the entry is exactly 40 bytes long; nothing otherwise.
+    static std::optional<NodeProps> ReadDefaultNode();
+    static std::optional<NodeProps> DecodeDefaultNode(const QByteArray& bytes);
+    static QByteArray EncodeDefaultNode(const NodeProps& props);
+
+    // The Properties window's placement record, of whatever length; nothing when none is stored.
+    static std::optional<QByteArray> ReadPropPos();
+    static void WritePropPos(const QByteArray& bytes);
+
+    static QStringList ReadRecentFiles(int count);
+    static void WriteRecentFiles(const QStringList& files);
+};

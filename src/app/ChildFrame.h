@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/CmdTarget.h"
+
+#include <QMdiSubWindow>
+
+class CDoc;
+class CGraphView;
+class IRandomSource;
+
+// One circuit window: a view onto a document, opened maximised, its caption carrying the
+// document's title. Carries the document's file commands (save, save as, close).
+class CChildFrame : public QMdiSubWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    CChildFrame(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CGraphView* GetActiveView() const { return m_view; }
+    CDoc* GetDocument() const { return m_doc; }
+    // True from the moment the window has agreed to close.
+    bool IsClosed() const { return m_closed; }
+    // Closes without asking to save (the question was asked for the whole document).
+    void CloseWithoutAsking();
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Destroy();
+
+    CDoc* m_doc;
+    CGraphView* m_view = nullptr;
+    bool m_closed = false;
+    bool m_askToSave = true;
+};

@@ -1,0 +1,216 @@
+#include "app/CommandTable.h"
+
+#include "model/CommandIds.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace {
+
+constexpr QKeyCombination NoKey{};
+constexpr QKeyCombination Ctrl(Qt::Key key) { return Qt::CTRL | key; }
+constexpr QKeyCombination Keypad(Qt::Key key) { return Qt::KeypadModifier | key; }
+
+// Menu texts are those of the circuit menu; the key hint after the tab is text only, the key
+// itself is the `key` column (M and Ctrl+E are hints without a key).
+const auto g_commands = std::to_array<CommandInfo>({
+    {ID_FILE_NEW, "&Nouveau\tCtrl+N", "Crée un nouveau document\nNouveau", Ctrl(Qt::Key_N),
+     "file-new"},
+    {ID_FILE_OPEN, "&Ouvrir...\tCtrl+O", "Ouvre un document existant\nOuvrir", Ctrl(Qt::Key_O),
+     "file-open"},
+    {ID_FILE_CLOSE, "&Fermer", "Ferme le document actif\nFermer", NoKey, nullptr},
+    {ID_FILE_SAVE, "&Enregistrer\tCtrl+S", "Enregistre le document actif\nEnregistrer",
+     Ctrl(Qt::Key_S), "file-save"},
+    {ID_FILE_SAVE_AS, "Enregistrer &sous...",
+     "Enregistre le document actif sous un nouveau nom\nEnregistre sous", NoKey, nullptr},
+    {ID_APP_EXIT, "&Quitter",
+     "Quitte l'application et invite à enregistrer les documents\nQuitter", NoKey, "app-exit"},
+    {ID_EDIT_CLEAR, "&Effacer\tSuppr", "Efface la sélection\nEffacer", Qt::Key_Delete,
+     "edit-clear"},
+    {ID_EDIT_SELECT_ALL, "&Sélectionner tout\tCtrl+A",
+     "Sélectionne tous les éléments\nSélectionner tout", Ctrl(Qt::Key_A), nullptr},
+    {ID_EDIT_DESELECT, "&Désélectionner\tCtrl+D", "Annule la sélection\nDésélectionner",
+     Ctrl(Qt::Key_D), nullptr},
+    {ID_TOOL_HAND, "Outil &main\tM", "Active l'outil main\nOutil main", NoKey, "tool-hand"},
+    {ID_TOOL_SELECT, "Outil &sélection\tS", "Active l'outil sélection\nSélection", Qt::Key_S,
+     "tool-select"},
+    {ID_TOOL_ROADEND, "Outil &fin de route\tF",
+     "Active l'outil de création de fins de routes\nOutil fin de route", Qt::Key_F,
+     "tool-roadend"},
+    {ID_TOOL_TURN, "Outil &tournant\tC", "Active l'outil de création de tournants\nOutil tournants",
+     Qt::Key_C, "tool-turn"},
+    {ID_TOOL_TJUNCTION, "Outil &croisement en T\tT",
+     "Active l'outil de création de croisements en T\nOutil croisement en T", Qt::Key_T,
+     "tool-tjunction"},
+    {ID_TOOL_CROSSROAD, "Outil &carrefour\tX",
+     "Active l'outil de création de carrefours\nOutil carrefours", Qt::Key_X, "tool-crossroad"},
+    {ID_TOOL_STRAIGHT, "Outil &route droite\tD",
+     "Active l'outil de création de route droite\nOutil route droite", Qt::Key_D,
+     "tool-straight"},
+    {ID_ROTATE_LEFT, "Rotation &gauche\t",
+     "Tourne les nœuds sélectionnés vers la gauche\nRotation gauche", NoKey, "rotate-left"},
+    {ID_ROTATE_RIGHT, "Rotation &droite\tR",
+     "Tourne les nœuds sélectionnés vers la droite\nRotation droite", Qt::Key_R, "rotate-right"},
+    {ID_GRID_SIZE, "Taille de la &grille...", "Modifie la taille de la grille\nTaille", NoKey,
+     nullptr},
+    {ID_SIM_RUN, "&Lancer\tCtrl+L", "Lance la simulation\nLancer simulation", Ctrl(Qt::Key_L),
+     "sim-run"},
+    {ID_SIM_PAUSE, "&Pause\tCtrl+P", "Arrête la simulation en pause\nPause", Ctrl(Qt::Key_P),
+     "sim-pause"},
+    {ID_SIM_ADD_OBSTACLE, "Ajouter un &gêneur\tG",
+     "Ajoute un gêneur dans la simulation\nAjouter un gêneur", Qt::Key_G, "sim-obstacle"},
+    {ID_LOG_ENABLE, "Activer le &journal",
+     "Journal\nActive l'enregistrement du journal d'activité", NoKey, "log-enable"},
+    {ID_LOG_FILE, "Fichier j&ournal...", "Fichier journal\nChoisit le nom du fichier journal",
+     NoKey, "log-file"},
+    {ID_VIEW_TOOLBAR, "&Barre d'outils",
+     "Affiche ou masque la barre d'outils\nActiver/Désactiver Barre d'outils", NoKey, nullptr},
+    {ID_VIEW_STATUS_BAR, "B&arre d'état",
+     "Affiche ou masque la barre d'état\nActiver/Désactiver Barre d'état", NoKey, nullptr},
+    {ID_VIEW_PROPERTIES, "&Propriétés", "Affiche ou masque la fenêtre des propriétés\nPropriétés",
+     NoKey, "view-properties"},
+    {ID_VIEW_GRID, "&Grille\tCtrl+G", "Affiche ou masque la grille\nGrille", Ctrl(Qt::Key_G),
+     "view-grid"},
+    {ID_VIEW_ERRORS, "Afficher les &erreurs\tCtrl+E",
+     "Affiche ou masque les erreurs\nAfficher les erreurs", NoKey, "view-errors"},
+    {ID_VIEW_ZOOMIN, "&Zoomer\tNum. +", "Augmente le facteur de zoom\nZoomer", Keypad(Qt::Key_Plus),
+     "zoom-in"},
+    {ID_VIEW_ZOOMOUT, "&Dézoomer\tNum. -", "Diminue le facteur de zoom\tDézoomer",
+     Keypad(Qt::Key_Minus), "zoom-out"},
+    {ID_WINDOW_NEW, "&Nouvelle fenêtre",
+     "Ouvre une autre fenêtre pour le document actif\nNouvelle fenêtre", NoKey, nullptr},
+    {ID_WINDOW_CASCADE, "&Cascade",
+     "Réorganise les fenêtres de façon à ce qu'elles se superposent\nCascade", NoKey, nullptr},
+    {ID_WINDOW_TILE_HORZ, "&Mosaïque",
+     "Réorganise les fenêtres en mosaïque de sorte qu'elles ne se superposent pas\nMosaïque",
+     NoKey, nullptr},
+    {ID_WINDOW_ARRANGE, "&Réorganiser les icônes",
+     "Réorganise les icônes en bas de la fenêtre\nRéorganiser les icônes", NoKey, nullptr},
+    {ID_APP_ABOUT, "&À propos de Trafilane...",
+     "Affiche des informations sur Trafilane\nÀ propos de Trafilane", NoKey, "app-about"},
+    {ID_NEXT_PANE, "", "Bascule vers le volet de fenêtre suivant\nVolet suivant", Qt::Key_F6,
+     nullptr},
+    {ID_PREV_PANE, "", "Bascule vers le volet de fenêtre précédent\nVolet précédent",
+     Qt::SHIFT | Qt::Key_F6, nullptr},
+    {ID_FILE_MRU_FILE1, "", RecentFilePrompt, NoKey, nullptr},
+    {ID_FILE_MRU_FILE2, "", RecentFilePrompt, NoKey, nullptr},
+    {ID_FILE_MRU_FILE3, "", RecentFilePrompt, NoKey, nullptr},
+    {ID_FILE_MRU_FILE4, "", RecentFilePrompt, NoKey, nullptr},
+});
+
+constexpr std::array<int, 31> g_toolbar{
+    ID_FILE_NEW,       ID_FILE_OPEN,      ID_FILE_SAVE,        0,
+    ID_VIEW_PROPERTIES, ID_VIEW_GRID,     ID_VIEW_ERRORS,      ID_VIEW_ZOOMIN,
+    ID_VIEW_ZOOMOUT,   0,                 ID_TOOL_HAND,        ID_TOOL_SELECT,
+    ID_TOOL_ROADEND,   ID_TOOL_TURN,      ID_TOOL_TJUNCTION,   ID_TOOL_CROSSROAD,
+    ID_TOOL_STRAIGHT,  0,                 ID_ROTATE_LEFT,      ID_ROTATE_RIGHT,
+    ID_EDIT_CLEAR,     0,                 ID_SIM_RUN,          ID_SIM_PAUSE,
+    ID_SIM_ADD_OBSTACLE, 0,               ID_LOG_ENABLE,       ID_LOG_FILE,
+    0,                 ID_APP_EXIT,       ID_APP_ABOUT,
+};
+
+using E = MenuEntry;
+
+const auto g_mainFrameMenu = std::to_array<MenuEntry>({
+    {E::Popup, 0, "&Fichier"},
+    {E::Item, ID_FILE_NEW},
+    {E::Item, ID_FILE_OPEN},
+    {E::Separator},
+    {E::RecentFiles, ID_FILE_MRU_FILE1, RecentFilePlaceholder},
+    {E::Separator},
+    {E::Item, ID_APP_EXIT},
+    {E::Popup, 0, "&Affichage"},
+    {E::Item, ID_VIEW_TOOLBAR},
+    {E::Item, ID_VIEW_STATUS_BAR, "&Barre d'état"},
+    {E::Popup, 0, "Ai&de"},
+    {E::Item, ID_APP_ABOUT},
+});
+
+const auto g_circuitMenu = std::to_array<MenuEntry>({
+    {E::Popup, 0, "&Fichier"},
+    {E::Item, ID_FILE_NEW},
+    {E::Item, ID_FILE_OPEN},
+    {E::Item, ID_FILE_CLOSE},
+    {E::Item, ID_FILE_SAVE},
+    {E::Item, ID_FILE_SAVE_AS},
+    {E::Separator},
+    {E::RecentFiles, ID_FILE_MRU_FILE1, RecentFilePlaceholder},
+    {E::Separator},
+    {E::Item, ID_APP_EXIT},
+    {E::Popup, 0, "&Edition"},
+    {E::Item, ID_EDIT_CLEAR},
+    {E::Item, ID_EDIT_SELECT_ALL},
+    {E::Item, ID_EDIT_DESELECT},
+    {E::Popup, 0, "&Graphe"},
+    {E::Item, ID_TOOL_HAND},
+    {E::Item, ID_TOOL_SELECT},
+    {E::Item, ID_TOOL_ROADEND},
+    {E::Item, ID_TOOL_TURN},
+    {E::Item, ID_TOOL_TJUNCTION},
+    {E::Item, ID_TOOL_CROSSROAD},
+    {E::Item, ID_TOOL_STRAIGHT},
+    {E::Separator},
+    {E::Item, ID_ROTATE_LEFT},
+    {E::Item, ID_ROTATE_RIGHT},
+    {E::Separator},
+    {E::Item, ID_GRID_SIZE},
+    {E::Popup, 0, "&Simulation"},
+    {E::Item, ID_SIM_RUN},
+    {E::Item, ID_SIM_PAUSE},
+    {E::Separator},
+    {E::Item, ID_SIM_ADD_OBSTACLE},
+    {E::Separator},
+    {E::Item, ID_LOG_ENABLE},
+    {E::Item, ID_LOG_FILE},
+    {E::Popup, 0, "&Affichage"},
+    {E::Item, ID_VIEW_TOOLBAR},
+    {E::Item, ID_VIEW_STATUS_BAR},
+    {E::Item, ID_VIEW_PROPERTIES},
+    {E::Separator},
+    {E::Item, ID_VIEW_GRID},
+    {E::Item, ID_VIEW_ERRORS},
+    {E::Item, ID_VIEW_ZOOMIN},
+    {E::Item, ID_VIEW_ZOOMOUT},
+    {E::Popup, 0, "F&enêtre"},
+    {E::Item, ID_WINDOW_NEW},
+    {E::Item, ID_WINDOW_CASCADE},
+    {E::Item, ID_WINDOW_TILE_HORZ},
+    {E::Item, ID_WINDOW_ARRANGE},
+    {E::WindowList},
+    {E::Popup, 0, "Ai&de"},
+    {E::Item, ID_APP_ABOUT},
+});
+
+} // namespace
+
+std::span<const CommandInfo> Commands() { return g_commands; }
+
+const CommandInfo* FindCommand(int id) {
+    for (const CommandInfo& c : Commands())
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+QString CommandPrompt(const CommandInfo& info) {
+    const QString s = QString::fromUtf8(info.prompt);
+    const qsizetype nl = s.indexOf(u'\n');
+    return nl < 0 ? s : s.left(nl);
+}
+
+QString CommandToolTip(const CommandInfo& info) {
+    const QString s = QString::fromUtf8(info.prompt);
+    const qsizetype nl = s.indexOf(u'\n');
+    return nl < 0 ? QString() : s.mid(nl + 1);
+}
+
+std::span<const int> ToolbarLayout() { return g_toolbar; }
+
+std::span<const MenuEntry> MainFrameMenu() { return g_mainFrameMenu; }
+std::span<const MenuEntry> CircuitMenu() { return g_circuitMenu; }
+
+QString GetDocString(DocStringIndex index) {
+    const QStringList fields = QString::fromUtf8(DocTemplateString).split(u'\n');
+    return index < fields.size() ? fields[index] : QString();
+}

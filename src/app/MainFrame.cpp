@@ -1,0 +1,182 @@
+#include "app/MainFrame.h"
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/CommandTable.h"
+#include "app/DocTemplate.h"
+#include "app/PropDlg.h"
+#include "app/SimBar.h"
+#include "app/StatusPanes.h"
+#include "view/GraphView.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+CMainFrame::CMainFrame() {
+    setWindowTitle(QString::fromUtf8(AppTitle));
+    setAcceptDrops(true);
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    CreateActions();
+    CreateToolBar();
+
+    // The control bar: a second, fixed row below the toolbar.
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_controlBar = new QToolBar(QStringLiteral("Contrôle de la simulation"), this);
+    m_controlBar->setObjectName(QStringLiteral("controlBar"));
+    m_controlBar->setMovable(false);
+    m_controlBar->setFloatable(false);
+    g_simBar = new CSimBar(m_controlBar);
+    g_simBar->InitSliders();
+    m_controlBar->addWidget(g_simBar);
+    addToolBar(Qt::TopToolBarArea, m_controlBar);
+
+    m_panes = new CStatusPanes(statusBar());
+
+    m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
+    m_circuitMenus = BuildMenuBar(CircuitMenu());
+    UpdateFrameMenu();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        resize(avail.width() * 4 / 5, avail.height() * 4 / 5);
+        move(avail.center() - rect().center());
+    }
+}
+
+CMainFrame::~CMainFrame() {
+    // The control bar's window goes with the frame; the pointer must not outlive it.
+    g_simBar = nullptr;
+    m_activeFrame = nullptr;
+}
+
+// --- Circuit windows -----------------------------------------------------------------------------
+
+CChildFrame* CMainFrame::GetActiveFrame() const {
+    auto* frame = qobject_cast<CChildFrame*>(m_mdiArea->currentSubWindow());
+    return frame != nullptr && !frame->IsClosed() ? frame : nullptr;
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* f = qobject_cast<CChildFrame*>(w))
+            frames.push_back(f);
+    return frames;
+}
+
+void CMainFrame::AddChildFrame(CChildFrame* frame) {
+    m_mdiArea->addSubWindow(frame);
+    frame->showMaximized();
+    ActivateFrame(frame);
+}
+
+void CMainFrame::ActivateFrame(CChildFrame* frame) {
+    if (frame->isMinimized())
+        frame->showNormal();
+    m_mdiArea->setActiveSubWindow(frame);
+    SyncActiveView();
+    UpdateFrameMenu();
+}
+
+void CMainFrame::OnSubWindowActivated() {
+    SyncActiveView();
+    UpdateFrameMenu();
+    theApp->ScheduleIdle();
+}
+
+// The view that loses activation hears it first, then the one that gains it.
+void CMainFrame::SyncActiveView() {
+    CChildFrame* now = GetActiveFrame();
+    if (now == m_activeFrame)
+        return;
+    if (m_activeFrame != nullptr && m_activeFrame->GetActiveView() != nullptr)
+        m_activeFrame->GetActiveView()->OnActivateView(false);
+    m_activeFrame = now;
+    if (now != nullptr && now->GetActiveView() != nullptr)
+        now->GetActiveView()->OnActivateView(true);
+    UpdateTitle();
+}
+
+void CMainFrame::OnFrameClosing(CChildFrame* frame) {
+    if (frame == m_activeFrame) {
+        if (frame->GetActiveView() != nullptr)
+            frame->GetActiveView()->OnActivateView(false);
+        m_activeFrame = nullptr;
+    }
+    theApp->ScheduleIdle();
+}
+
+void CMainFrame::CloseAllWithoutAsking() {
+    for (CChildFrame* f : ChildFrames())
+        f->CloseWithoutAsking();
+    SyncActiveView();
+}
+
+void CMainFrame::UpdateTitle() {
+    // A maximised circuit window adds its caption to this one; the modified mark follows the
+    // active document.
+    CChildFrame* frame = GetActiveFrame();
+    setWindowModified(frame != nullptr && frame->isWindowModified());
+}
+
+// --- Closing, dropping ---------------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The placement is stored even when the user then cancels.
+    if (g_propDlg != nullptr)
+        g_propDlg->SavePlacement();
+    if (!theApp->DocTemplate().SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    theApp->DocTemplate().CloseAllDocuments();
+    SyncActiveView();
+    event->accept();
+    if (m_quitOnClose)
+        QCoreApplication::quit();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            theApp->DocTemplate().OpenDocumentFile(url.toLocalFile());
+}
+
+// --- Status bar ------------------------------------------------------------------------------
+
+void CMainFrame::UpdateStatusPanes() { m_panes->Update(theApp->GetActiveGraphView(), QCursor::pos()); }
+
+void CMainFrame::ShowStatusMessage(const QString& text) { statusBar()->showMessage(text, 10000); }
+
+void CMainFrame::OnKeyEventSeen(const QKeyEvent* event) { m_panes->OnKeyEvent(event); }
+
+void CMainFrame::OnIdleUpdate() {
+    SyncActiveView();
+    UpdateFrameMenu();
+    UpdateCommandUI();
+    UpdateStatusPanes();
+}

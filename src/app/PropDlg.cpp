@@ -1,0 +1,288 @@
+#include "app/PropDlg.h"
+
+#include "app/App.h"
+#include "app/AppSettings.h"
+#include "app/IntField.h"
+#include "app/PropValues.h"
+#include "app/UserPrompts.h"
+#include "app/WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+
+CPropDlg* g_propDlg = nullptr;
+
+namespace {
+
+constexpr int FieldMin = 0;
+constexpr int FieldMax = 100;
+
+QLabel* Buddy(const char* text, QLineEdit* edit, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setBuddy(edit);
+    return label;
+}
+
+} // namespace
+
+CPropDlg::CPropDlg(QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QString::fromUtf8(SelectionCaption));
+    setModal(false);
+    CreateControls();
+}
+
+CPropDlg::~CPropDlg() {
+    if (g_propDlg == this)
+        g_propDlg = nullptr;
+}
+
+void CPropDlg::CreateControls() {
+    auto* digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    const int editWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8;
+    for (int f = 0; f < NodeProps::FieldCount; ++f) {
+        if (f == PropValues::StatisticsField)
+            continue;
+        auto* edit = new QLineEdit(this);
+        edit->setValidator(digits);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setFixedWidth(editWidth);
+        edit->installEventFilter(this);
+        m_edits[static_cast<std::size_t>(f)] = edit;
+    }
+    m_statistics = new QCheckBox(QStringLiteral("&Statistiques"), this);
+    connect(m_statistics, &QCheckBox::clicked, this, &CPropDlg::PostApply);
+
+    auto* top = new QGridLayout;
+    top->setHorizontalSpacing(12);
+    const char* labels[] = {"&Limite de vitesse", "Proba. &nouvelle voiture", "Durée feu &vert",
+                            "Durée feu &rouge", "&Synchronisation feu"};
+    for (int f = 0; f < 5; ++f) {
+        top->addWidget(Buddy(labels[f], Edit(f), this), f, 0);
+        top->addWidget(Edit(f), f, 1, Qt::AlignRight);
+    }
+
+    // The caption of the exits sits on a sunken line, as a group title.
+    auto* caption = new QHBoxLayout;
+    auto* lead = new QFrame(this);
+    lead->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    lead->setFixedWidth(6);
+    auto* rest = new QFrame(this);
+    rest->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    caption->setSpacing(2);
+    caption->addWidget(lead);
+    caption->addWidget(new QLabel(QStringLiteral(" Probabilité d'aller..."), this));
+    caption->addWidget(rest, 1);
+
+    auto* exits = new QGridLayout;
+    const char* exitLabels[] = {"&Haut", "&Droite", "&Bas", "&Gauche"};
+    for (int d = 0; d < 4; ++d) {
+        QLineEdit* edit = Edit(5 + d);
+        exits->addWidget(Buddy(exitLabels[d], edit, this), 0, d, Qt::AlignHCenter);
+        exits->addWidget(edit, 1, d, Qt::AlignHCenter);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addSpacing(6);
+    layout->addLayout(caption);
+    layout->addLayout(exits);
+    layout->addSpacing(4);
+    layout->addWidget(m_statistics);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab order: the order of the fields on screen, the box last.
+    QWidget* previous = nullptr;
+    for (int f : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        if (previous != nullptr)
+            setTabOrder(previous, Edit(f));
+        previous = Edit(f);
+    }
+    setTabOrder(previous, m_statistics);
+}
+
+// --- Loading and exchange --------------------------------------------------------------------
+
+void CPropDlg::OnInitDialog() {
+    LoadSelection(nullptr);
+    RestorePlacement();
+}
+
+void CPropDlg::LoadSelection(CDoc* doc) {
+    bool anySelected = false;
+    m_values = PropValues::MergeSelection(doc, CurrentDefaultProps(), anySelected);
+    DoDataExchange(false);
+    setWindowTitle(QString::fromUtf8(anySelected ? SelectionCaption : DefaultsCaption));
+}
+
+bool CPropDlg::DoDataExchange(bool save) {
+    for (int f : PropValues::ExchangeOrder) {
+        std::int32_t& value = m_values.Field(f);
+        if (f == PropValues::StatisticsField) {
+            if (save)
+                value = m_statistics->isChecked() ? 1 : 0;
+            else
+                m_statistics->setChecked(value == 1);
+            continue;
+        }
+        QLineEdit* edit = Edit(f);
+        if (!save) {
+            if (value == PropValues::MixedValue) {
+                edit->clear();
+                continue;
+            }
+            if (value < FieldMin || value > FieldMax)
+                value = FieldMin;
+            edit->setText(QString::number(value));
+            continue;
+        }
+        if (edit->text().isEmpty()) {
+            value = PropValues::MixedValue;
+            continue;
+        }
+        int parsed = 0;
+        const IntFieldResult r = ParseIntField(edit->text(), FieldMin, FieldMax, parsed);
+        if (r != IntFieldResult::Ok) {
+            m_reporting = true;
+            m_refusedEdit = edit;
+            theApp->Prompts().ShowMessage(this, IntFieldMessage(r, FieldMin, FieldMax));
+            if (isVisible()) {
+                activateWindow();
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            }
+            if (edit->hasFocus() || !isVisible())
+                m_reporting = false;
+            return false;
+        }
+        value = parsed;
+    }
+    return true;
+}
+
+bool CPropDlg::FieldsValid() const {
+    for (int f = 0; f < NodeProps::FieldCount; ++f) {
+        const QLineEdit* edit = m_edits[static_cast<std::size_t>(f)];
+        int parsed = 0;
+        if (edit != nullptr && !edit->text().isEmpty() &&
+            ParseIntField(edit->text(), FieldMin, FieldMax, parsed) != IntFieldResult::Ok)
+            return false;
+    }
+    return true;
+}
+
+// --- Applying ------------------------------------------------------------------------------------
+
+void CPropDlg::PostApply() {
+    // Applies queued before the first one runs would apply the same fields again; one is enough.
+    if (m_applyPending)
+        return;
+    m_applyPending = true;
+    QMetaObject::invokeMethod(this, &CPropDlg::OnApplyProps, Qt::QueuedConnection);
+}
+
+void CPropDlg::OnApplyProps() {
+    m_applyPending = false;
+    if (!DoDataExchange(true))
+        return;
+    CDoc* doc = theApp != nullptr ? theApp->GetActiveDocument() : nullptr;
+    if (!PropValues::ApplyToSelection(m_values, doc))
+        PropValues::ApplyToDefaults(m_values, CurrentDefaultProps());
+}
+
+void CPropDlg::OnOkOrCancel() {
+    PostApply();
+    if (FieldsValid())
+        hide();
+}
+
+// --- Window events ---------------------------------------------------------------------------
+
+bool CPropDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        if (!m_reporting)
+            PostApply();
+        break;
+    case QEvent::FocusIn:
+        if (watched == m_refusedEdit)
+            m_reporting = false;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress: m_reporting = false; break;
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CPropDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: OnOkOrCancel(); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+void CPropDlg::closeEvent(QCloseEvent* event) {
+    // Closing only hides: the window lives as long as the main frame.
+    event->ignore();
+    hide();
+}
+
+void CPropDlg::hideEvent(QHideEvent* event) {
+    m_reporting = false;
+    QDialog::hideEvent(event);
+}
+
+// --- Placement -----------------------------------------------------------------------------------
+
+void CPropDlg::SavePlacement() {
+    WindowPlacement p;
+    const QRect frame = frameGeometry();
+    p.showCmd = isVisible() ? WindowPlacement::ShowNormal : WindowPlacement::ShowHidden;
+    p.left = frame.left();
+    p.top = frame.top();
+    p.right = frame.left() + frame.width();
+    p.bottom = frame.top() + frame.height();
+    CAppSettings::WritePropPos(p.ToBytes());
+}
+
+QPoint CPropDlg::DefaultPosition() const {
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr)
+        return pos();
+    const QRect area = owner->geometry();
+    return QPoint(area.right() - sizeHint().width() - 32, area.top() + 120);
+}
+
+void CPropDlg::RestorePlacement() {
+    const std::optional<QByteArray> stored = CAppSettings::ReadPropPos();
+    if (!stored) {
+        move(DefaultPosition());
+        show();
+        return;
+    }
+    const std::optional<WindowPlacement> p = WindowPlacement::FromBytes(*stored);
+    if (!p)
+        return;
+    QPoint at(p->left, p->top);
+    // A placement from another screen layout must not leave the window out of reach.
+    if (QGuiApplication::screenAt(at + QPoint(24, 8)) == nullptr)
+        at = DefaultPosition();
+    move(at);
+    if (p->showCmd != WindowPlacement::ShowHidden)
+        show();
+}

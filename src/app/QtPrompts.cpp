@@ -1,0 +1,64 @@
+#include "app/QtPrompts.h"
+
+#include "app/AboutBox.h"
+#include "app/CommandTable.h"
+#include "app/GridSizeDlg.h"
+#include "model/DocObserver.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QString CircuitFilters() {
+    return GetDocString(DocFilterName) + QStringLiteral(";;Tous les fichiers (*)");
+}
+
+} // namespace
+
+IUserPrompts::SaveAnswer CQtPrompts::AskSaveChanges(QWidget* parent, const QString& title) {
+    const auto answer = QMessageBox::question(
+        parent, QString::fromUtf8(AppTitle),
+        QStringLiteral("Enregistrer les modifications apportées à %1 ?").arg(title),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    switch (answer) {
+    case QMessageBox::Yes: return SaveAnswer::Yes;
+    case QMessageBox::No: return SaveAnswer::No;
+    default: return SaveAnswer::Cancel;
+    }
+}
+
+void CQtPrompts::ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, QString::fromUtf8(AppTitle), text);
+}
+
+QString CQtPrompts::GetOpenFileName(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Ouvrir"), QString(),
+                                        CircuitFilters());
+}
+
+QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent, QStringLiteral("Enregistrer sous"), QString(), CircuitFilters());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(GetDocString(DocFilterExt).mid(1));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool CQtPrompts::AskGridSize(QWidget* parent, GridSizeRequest& request) {
+    CGridSizeDlg dlg(*this, parent);
+    dlg.m_width = request.width;
+    dlg.m_height = request.height;
+    dlg.m_minWidth = request.minWidth;
+    dlg.m_minHeight = request.minHeight;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    request.width = dlg.m_width;
+    request.height = dlg.m_height;
+    return true;
+}
+
+void CQtPrompts::ShowAbout(QWidget* parent) { ShowAboutBox(parent); }

@@ -1,0 +1,133 @@
+#include "app/StatusPanes.h"
+
+#include "app/CommandTable.h"
+#include "view/GraphView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* StatsFormat = "Temps %d   Voitures %d   Débit %1.2f, %1.2f   Refusé %1.2f, "
+                                    "%1.2f   Trajet %1.1f, %1.1f";
+constexpr const char* CellFormat = "Cellule (%d,%d)    ";
+constexpr const char* UnitFormat = "Unité (%d,%d)   ";
+constexpr const char* SourceFormat = "+ %d / - %d     ";
+
+// X11 key event states: Lock is caps lock, Mod2 is num lock on every usual keyboard map.
+constexpr quint32 X11LockMask = 0x02;
+constexpr quint32 X11Mod2Mask = 0x10;
+
+QString FormatPair(const char* format, int a, int b) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, a, b);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+CStatusPanes::CStatusPanes(QStatusBar* bar) {
+    m_idle = new QLabel(QString::fromUtf8(IdleText), bar);
+    bar->addWidget(m_idle, 1);
+    m_stats = AddPane(bar, ID_INDICATOR_STATS);
+    m_cell = AddPane(bar, ID_INDICATOR_CELL);
+    m_unit = AddPane(bar, ID_INDICATOR_UNIT);
+    m_source = AddPane(bar, ID_INDICATOR_SOURCE);
+    m_caps = AddPane(bar, ID_INDICATOR_CAPS);
+    m_num = AddPane(bar, ID_INDICATOR_NUM);
+}
+
+const char* CStatusPanes::PaneFormat(int id) {
+    switch (id) {
+    case ID_INDICATOR_CELL: return CellFormat;
+    case ID_INDICATOR_UNIT: return UnitFormat;
+    case ID_INDICATOR_SOURCE: return SourceFormat;
+    case ID_INDICATOR_STATS: return StatsFormat;
+    case ID_INDICATOR_CAPS: return "MAJ";
+    case ID_INDICATOR_NUM: return "NUM";
+    default: return "";
+    }
+}
+
+QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id) {
+    auto* pane = new QLabel(bar);
+    pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    pane->setTextFormat(Qt::PlainText);
+    pane->setMargin(1);
+    const QString format = QString::fromUtf8(PaneFormat(id));
+    const int margins = 2 * (pane->frameWidth() + pane->margin()) + 4;
+    pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(format) + margins);
+    pane->setProperty("indicatorId", id);
+    bar->addPermanentWidget(pane);
+    return pane;
+}
+
+QLabel* CStatusPanes::Pane(int id) const {
+    switch (id) {
+    case 0: return m_idle;
+    case ID_INDICATOR_CELL: return m_cell;
+    case ID_INDICATOR_UNIT: return m_unit;
+    case ID_INDICATOR_SOURCE: return m_source;
+    case ID_INDICATOR_STATS: return m_stats;
+    case ID_INDICATOR_CAPS: return m_caps;
+    case ID_INDICATOR_NUM: return m_num;
+    default: return nullptr;
+    }
+}
+
+QString CStatusPanes::PositionText(int id, const CGraphView* view, QPoint globalCursor) {
+    if (view == nullptr)
+        return {};
+    const Point p = view->ViewPixelFromGlobal(globalCursor);
+    if (!Rect{0, 0, view->m_pixelWidth, view->m_pixelHeight}.Contains(p))
+        return {};
+    const int size = id == ID_INDICATOR_CELL ? view->m_cellSize : view->m_unitSize;
+    if (size <= 0)
+        return {};
+    return FormatPair(PaneFormat(id), p.x / size, p.y / size);
+}
+
+QString CStatusPanes::SourceText(const CGraphView* view, QPoint globalCursor) {
+    if (view == nullptr || !view->Sim().m_running || view->m_unitSize <= 0)
+        return {};
+    const Point p = view->ViewPixelFromGlobal(globalCursor);
+    if (p.x < 0 || p.y < 0)
+        return {};
+    const CSimulation& sim = view->Sim().m_sim;
+    const int ux = p.x / view->m_unitSize;
+    const int uy = p.y / view->m_unitSize;
+    if (!sim.IsBuilt() || ux >= sim.UnitWidth() || uy >= sim.UnitHeight())
+        return {};
+    const SimSource* source = sim.SourceAt(ux, uy);
+    if (source == nullptr)
+        return {};
+    return FormatPair(SourceFormat, source->generatedCount, source->arrivedCount);
+}
+
+QString CStatusPanes::StatsText(const CGraphView* view) {
+    if (view == nullptr || !view->Sim().m_running)
+        return {};
+    return QString::fromStdString(view->Sim().StatisticsText());
+}
+
+void CStatusPanes::Update(const CGraphView* view, QPoint globalCursor) {
+    m_stats->setText(StatsText(view));
+    m_cell->setText(PositionText(ID_INDICATOR_CELL, view, globalCursor));
+    m_unit->setText(PositionText(ID_INDICATOR_UNIT, view, globalCursor));
+    m_source->setText(SourceText(view, globalCursor));
+    m_caps->setText(m_capsLock.value_or(false) ? QStringLiteral("MAJ") : QString());
+    m_num->setText(m_numLock.value_or(false) ? QStringLiteral("NUM") : QString());
+}
+
+void CStatusPanes::OnKeyEvent(const QKeyEvent* event) {
+    // Only X11 reports the lock states with its key events; elsewhere both panes stay empty.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const quint32 state = event->nativeModifiers();
+    m_capsLock = (state & X11LockMask) != 0;
+    m_numLock = (state & X11Mod2Mask) != 0;
+}

@@ -1,0 +1,14 @@
+#include "app/App.h"
+#include "app/MainFrame.h"
+
+int main(int argc, char** argv) {
+    CApp app(argc, argv);
+    // Qt has taken its own options out of argv; what is left names circuit files.
+    QStringList files;
+    for (int i = 1; i < argc; ++i)
+        files.append(QString::fromLocal8Bit(argv[i]));
+    if (!app.InitInstance(files))
+        return 1;
+    app.MainFrame()->m_quitOnClose = true;
+    return app.exec();
+}
