@@ -62,20 +62,37 @@ struct SimLight {
     }
 };
 
+// One possible move of a car standing on a unit: its heading and the cumulative chance, in
+// percent, of choosing it or an earlier entry of its list.
+struct SimExit {
+    std::int8_t heading = 0;
+    std::int8_t cumulativePercent = 0;
+    friend bool operator==(const SimExit&, const SimExit&) = default;
+};
+
+// The moves offered on a unit to a car arriving with one heading. An empty list means the car
+// leaves the network there.
+struct SimExitList {
+    std::int8_t count = 0;
+    std::array<SimExit, 3> entries{};
+    friend bool operator==(const SimExitList&, const SimExitList&) = default;
+};
+
 struct SimCar {
     int id = 0;
     int birthTime = 0; // 0 once the car has left the network
     SimSource* source = nullptr;
     int speed = 0;
-    int maxSpeed = 100; // 1 for an obstacle car
-    int slowDownPercent = 5;
-    int heading = 0;
-    int exit = -1;
+    std::int8_t maxSpeed = 100; // 1 for an obstacle car
+    std::int8_t slowDownPercent = 5;
+    std::int8_t heading = 0;
+    std::int8_t exit = -1;
     int x = 0;
     int y = 0;
     bool canMove = false;
+    std::int8_t patience = 10;
     int moveCount = 0;
-    int patience = 10;
+    int unit = -1; // index of the unit among the road units, the order the step visits them in
 
     bool IsObstacle() const { return maxSpeed == 1; }
 };

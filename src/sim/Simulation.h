@@ -1,9 +1,14 @@
 #pragma once
 
+#include "model/Geometry.h"
+#include "model/NodeProps.h"
 #include "sim/Random.h"
 #include "sim/SimTypes.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CDoc;
@@ -14,7 +19,9 @@ class CNode;
 // not reach it, except the statistics flag of road ends), then advanced by Step.
 //
 // Storage of the size of the unit grid exists only between a build and the next
-// AllocSimArrays, so an editing view holds none of it.
+// AllocSimArrays, so an editing view holds none of it. The step works on the road units alone,
+// numbered column by column (the order in which it visits them), so its cost follows the road
+// and the cars, not the grid.
 class CSimulation {
 public:
     explicit CSimulation(IRandomSource& random);
@@ -29,7 +36,7 @@ public:
     // One simulation step: lights, sub-steps, removal of departed cars, speeds, time, births.
     void Step();
 
-    bool IsBuilt() const;
+    bool IsBuilt() const { return m_built; }
     int UnitWidth() const { return m_unitWidth; }
     int UnitHeight() const { return m_unitHeight; }
 
@@ -54,8 +61,89 @@ public:
     // flag and stop reading the node.
     void DetachNodes(const std::vector<const CNode*>& nodes);
 
+    // --- Inspection of the built graph (tests, tools) -----------------------------------------
+    bool IsRoadUnit(int ux, int uy) const { return RoadIndex(ux, uy) >= 0; }
+    // Road units in the order the step visits them: column by column, top to bottom.
+    int ActiveUnitCount() const { return static_cast<int>(m_roads.size()); }
+    Point ActiveUnit(int index) const;
+    // 0 for a unit that is not road.
+    int UnitSpeedLimit(int ux, int uy) const;
+    // Index into Lights() of the light holding cars on the unit, or -1.
+    int UnitLight(int ux, int uy) const;
+    // The moves offered to a car standing on the unit with that heading (empty off the road).
+    const SimExitList& UnitExits(int ux, int uy, int heading) const;
+    // The cars in array order, including those that left during the step being run.
+    std::span<const SimCar> Cars() const { return {m_cars.data(), static_cast<std::size_t>(m_carCount)}; }
+    int CarCapacity() const { return static_cast<int>(m_cars.size()); }
+    // Puts a car into the next free slot at its (x, y), as given, born at source `sourceIndex`
+    // (-1: none, it counts nowhere). For scenarios set up by hand. Refused off the road, on an
+    // occupied unit or when the array is full.
+    bool InjectCar(const SimCar& car, int sourceIndex = -1);
+    // Bytes held by the built simulation (unit records, grids, tables, cars, queue).
+    std::size_t AllocatedBytes() const;
+
 private:
+    // A road unit as the step reads it. Its exit lists are shared by all units with the same
+    // eight lists: `exits` indexes m_exitTables.
+    struct RoadUnit {
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
+        std::int32_t speedLimit = 0;
+        std::int32_t light = -1;
+        std::int32_t source = -1;
+        std::uint32_t exits = 0;
+    };
+    struct alignas(64) ExitTable {
+        std::array<SimExitList, 8> lists{};
+        friend bool operator==(const ExitTable&, const ExitTable&) = default;
+    };
+    struct Candidate {
+        int heading = -1;
+        int weight = 0;
+    };
+    // What SetUpUnit was told about a unit, kept until the road units are numbered.
+    struct UnitSetup {
+        int speedLimit = 0;
+        int light = -1;
+        std::array<Candidate, 3> candidates{};
+        int trimHeading = -1; // drop the last entry of this heading's list (crossroad corners)
+    };
+    // Unit positions while building: nodes loaded from a file may lie far outside the grid.
+    struct UnitPos {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+    };
+    struct SourceMark {
+        std::int64_t unit = 0;
+        int source = 0;
+    };
+
+    // Graph construction (UnitGraph.cpp).
+    void FreeBuild();
+    void BuildNodeUnits(const CNode& node);
+    int SetUpUnit(std::int64_t x, std::int64_t y, int limit, int light,
+                  std::array<Candidate, 3> candidates);
+    void SetUpRoadCell(std::int64_t cx, std::int64_t cy, int o, int limit, int light);
+    static UnitPos GetCellUnit(std::int64_t cx, std::int64_t cy, int corner);
+    int AddLight(const NodeProps& props, UnitPos unit, int direction, bool green);
+    void NumberRoadUnits();
+    static ExitTable MakeExitTable(const UnitSetup& setup);
+
+    // The step (Step.cpp).
+    void SubStep(int s);
+    void PlaceCar(std::int32_t* grid, int unit, int slot);
+    void SetHeadingFrom(SimCar& car, int px, int py);
+    void ClampSpeed(SimCar& car);
+    void RemoveDepartedCars();
+    void Births();
+
+    int RoadIndex(int ux, int uy) const;
+    const SimExitList& Exits(int road, int heading) const {
+        return m_exitTables[m_roads[road].exits].lists[heading];
+    }
+
     IRandomSource& m_random;
+    bool m_built = false;
     int m_unitWidth = 0;
     int m_unitHeight = 0;
     std::vector<SimSource> m_sources;
@@ -64,6 +152,28 @@ private:
     int m_pendingObstacles = 0;
     int m_lastCarId = 0;
     SimStats m_stats;
-    // The unit records, the car grids, the active units and the car array follow in the
-    // implementation's own compact layout.
+
+    // Per unit of the grid: the road index (>= 0), -1, or -2 - s for a unit of road end s that
+    // is not road itself (the status bar names the road end under the mouse).
+    std::vector<std::int32_t> m_unitMap;
+    std::vector<RoadUnit> m_roads;
+    std::vector<ExitTable> m_exitTables;
+    // Road index of the unit one step away in each of the eight headings, or -1.
+    std::vector<std::int32_t> m_neighbours;
+    // Birth unit of each source as a road index, or -1 when it lies outside the grid.
+    std::vector<std::int32_t> m_sourceUnits;
+    // Car slot per road unit, or -1: the traffic, and the traffic after the current sub-step.
+    std::vector<std::int32_t> m_carGrid;
+    std::vector<std::int32_t> m_nextCarGrid;
+    // Scratch of a sub-step, per road unit: number of requests, or Vacated; the requests are
+    // the headings pointing back to the asking cars.
+    std::vector<std::int8_t> m_requestCount;
+    std::vector<std::uint8_t> m_requests;
+    std::vector<std::int32_t> m_queue;
+    std::vector<std::int32_t> m_insertions;
+    std::vector<SimCar> m_cars;
+
+    // Only while building.
+    std::vector<UnitSetup> m_setups;
+    std::vector<SourceMark> m_sourceMarks;
 };

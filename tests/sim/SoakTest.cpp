@@ -1,0 +1,177 @@
+#include "sim/SimFixtures.h"
+#include "support/CityBuilder.h"
+
+#include "model/Direction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+// A 3 x 3 city in which every other road end keeps out of the statistics.
+std::unique_ptr<CDoc> MixedCity(int blocks) {
+    CityOptions options;
+    options.columns = blocks;
+    options.rows = blocks;
+    CircuitData data = MakeCityData(options);
+    int roadEnd = 0;
+    for (NodeRecord& r : data.nodes)
+        if (r.type == RoadEnd)
+            r.props.statistics = roadEnd++ % 2;
+    auto doc = std::make_unique<CDoc>();
+    std::string error;
+    EXPECT_TRUE(doc->LoadFrom(data, error)) << error;
+    return doc;
+}
+
+void CheckInvariants(const CSimulation& sim, int obstaclesAsked) {
+    ASSERT_LE(sim.CarCount(), sim.CarCapacity());
+    const SimStats& s = sim.Stats();
+    int obstacles = 0;
+    int countedPresent = 0;
+    for (const SimCar& car : sim.Cars()) {
+        ASSERT_TRUE(sim.IsRoadUnit(car.x, car.y)) << car.id;
+        ASSERT_EQ(sim.CarAt(car.x, car.y), &car) << car.id;
+        ASSERT_GE(car.birthTime, 1);
+        ASSERT_LE(car.birthTime, s.time);
+        ASSERT_GE(car.speed, 0);
+        ASSERT_LE(car.speed, car.IsObstacle() ? 1 : 3);
+        ASSERT_GE(car.patience, 0);
+        ASSERT_LE(car.patience, 10);
+        ASSERT_NE(car.source, nullptr);
+        obstacles += car.IsObstacle() ? 1 : 0;
+        countedPresent += car.source->CountsInStatistics() ? 1 : 0;
+    }
+    int occupied = 0;
+    for (int uy = 0; uy < sim.UnitHeight(); ++uy)
+        for (int ux = 0; ux < sim.UnitWidth(); ++ux)
+            occupied += sim.CarAt(ux, uy) != nullptr ? 1 : 0;
+    ASSERT_EQ(occupied, sim.CarCount());
+
+    ASSERT_EQ(s.obstaclesPresent, obstacles);
+    ASSERT_EQ(s.obstaclesAdded, obstaclesAsked - sim.PendingObstacles());
+    ASSERT_EQ(s.generated, s.arrived + countedPresent);
+    int born = 0;
+    int arrived = 0;
+    for (const SimSource& source : sim.Sources()) {
+        born += source.generatedCount;
+        arrived += source.arrivedCount;
+    }
+    ASSERT_EQ(born, arrived + sim.CarCount());
+    ASSERT_GE(s.tripTimeTotal, s.arrived);
+}
+
+// Folds the whole visible state after every step into one number.
+struct Digest {
+    std::uint64_t value = 1469598103934665603ULL;
+    void Add(std::int64_t v) { value = (value ^ static_cast<std::uint64_t>(v)) * 1099511628211ULL; }
+    void Add(const CSimulation& sim) {
+        const SimStats& s = sim.Stats();
+        for (int v : {s.time, s.generated, s.arrived, s.refused, s.tripTimeTotal, s.obstaclesPresent,
+                      s.obstaclesAdded, sim.CarCount()})
+            Add(v);
+        for (const SimCar& c : sim.Cars())
+            for (int v : {c.id, c.birthTime, c.speed, int{c.heading}, int{c.exit}, c.x, c.y, int{c.patience},
+                          int{c.maxSpeed}})
+                Add(v);
+        for (const SimLight& l : sim.Lights())
+            Add(l.green);
+    }
+};
+
+std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps) {
+    CMtRandom random(seed);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(doc);
+    Digest d;
+    for (int i = 0; i < steps; ++i) {
+        if (i % 100 == 50)
+            sim.AddPendingObstacle();
+        sim.Step();
+        d.Add(sim);
+    }
+    return d.value;
+}
+
+} // namespace
+
+TEST(CSimulation_Soak, CityKeepsItsInvariantsStepAfterStep) {
+    auto doc = MixedCity(3);
+    ASSERT_TRUE(doc->m_errors.empty());
+    CMtRandom random(20240611);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*doc);
+    int asked = 0;
+    int peak = 0;
+    for (int step = 1; step <= 3000; ++step) {
+        // Obstacle cars in bursts, so that several wait at once.
+        if (step % 250 == 0)
+            for (int k = 0; k < 3; ++k, ++asked)
+                sim.AddPendingObstacle();
+        sim.Step();
+        ASSERT_EQ(sim.Stats().time, step);
+        ASSERT_NO_FATAL_FAILURE(CheckInvariants(sim, asked)) << "step " << step;
+        peak = std::max(peak, sim.CarCount());
+    }
+    // The run was busy: cars came, went and were refused.
+    EXPECT_GT(peak, sim.CarCapacity() / 8);
+    EXPECT_GT(sim.Stats().arrived, 100);
+    EXPECT_GT(sim.Stats().refused, 0);
+    EXPECT_GT(sim.Stats().obstaclesAdded, 0);
+}
+
+TEST(CSimulation_Soak, SeededRunIsReproducedExactly) {
+    auto doc = MixedCity(3);
+    const std::uint64_t first = RunDigest(*doc, 7, 1200);
+    EXPECT_EQ(RunDigest(*doc, 7, 1200), first);
+    EXPECT_NE(RunDigest(*doc, 8, 1200), first);
+    // Pinned: a change of layout or loops must not change a single draw or its use.
+    EXPECT_EQ(first, 14971435988611309223u);
+}
+
+TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGone) {
+    // The view detaches the sources of nodes the document is about to destroy.
+    struct Detacher : IDocObserver {
+        explicit Detacher(CSimulation& s) : sim(s) {}
+        void OnUpdate(int) override {}
+        void OnNodesDeleting(const std::vector<const CNode*>& nodes) override { sim.DetachNodes(nodes); }
+        CSimulation& sim;
+    };
+    for (const int flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        // Facing road ends: cars of the left one arrive at the right one.
+        SimBench b(MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50, flag)),
+                                  Rec(RoadEnd, 1, 0, Left, 0, Props(3, 50))}));
+        Detacher detacher(b.sim);
+        b.doc->AddView(&detacher);
+        b.random.Add({0, 99});
+        b.sim.Step();
+        ASSERT_EQ(b.sim.Stats().generated, flag);
+
+        b.doc->m_nodes[0]->m_state = Selected;
+        b.doc->DeleteSelection();
+        ASSERT_EQ(b.sim.Sources()[0].node, nullptr);
+        EXPECT_EQ(b.sim.Sources()[0].lastStatistics, flag);
+        b.random.Add({99, 0, 0, 99}); // a second birth at the detached end
+        b.sim.Step();
+        b.sim.Step();
+        b.doc->RemoveView(&detacher);
+        EXPECT_EQ(b.sim.Stats().arrived, flag);
+        EXPECT_EQ(b.sim.Stats().tripTimeTotal, flag);
+        EXPECT_EQ(b.sim.Stats().generated, 2 * flag);
+        EXPECT_EQ(b.sim.Sources()[0].generatedCount, 2);
+        EXPECT_EQ(b.sim.Sources()[1].arrivedCount, 1);
+    }
+}
+
+TEST(CSimulation_DetachNodes, AttachedSourceReadsTheFlagAtEachCount) {
+    SimBench b(MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50)), Rec(RoadEnd, 1, 0, Left)}));
+    b.random.Add({0, 99});
+    b.sim.Step();
+    b.doc->m_nodes[0]->m_props.statistics = 0; // switched in the Properties window
+    b.Steps(2);
+    EXPECT_EQ(b.sim.Stats().generated, 1);
+    EXPECT_EQ(b.sim.Stats().arrived, 0);
+    EXPECT_EQ(b.sim.Sources()[1].arrivedCount, 1);
+}
