@@ -100,7 +100,11 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         mode = 0666 & ~mask;
     }
 
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Hidden, beside the target. (Built by appending: GCC 12 at -O3 warns wrongly on "." + s.)
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string tmpl = (dir / hidden).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         error = "impossible de créer un fichier dans le dossier : " + SystemError(errno);

@@ -271,14 +271,24 @@ void CDoc::RebuildGrid(bool markModified) {
 
 void CDoc::CheckErrors() {
     m_errors.clear();
-    // Scan row by row for the cache, then report column by column (x, then y, then side).
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    const auto width = static_cast<std::size_t>(m_width);
+    const GridCell* grid = m_grid.data();
+    // The grid is scanned row by row for the cache, but errors are listed column by column
+    // (x, then y, then side): gather them in scan order, then distribute them stably by column.
     struct Found {
         int x, y, d;
     };
     std::vector<Found> found;
+    std::vector<std::size_t> perColumn(width + 1, 0);
     for (int y = 0; y < m_height; ++y) {
-        const GridCell* row = &m_grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width)];
+        const GridCell* row = grid + static_cast<std::size_t>(y) * width;
+        // Road cells look at the row below, which the scan has not reached yet: fetch it
+        // along with this one, or every such look-up waits for memory.
+        const GridCell* below = y + 1 < m_height ? row + width : row;
         for (int x = 0; x < m_width; ++x) {
+            __builtin_prefetch(below + std::min(x + 8, m_width - 1));
             const int flags = row[x].flags;
             if ((flags & CellRoad) == 0)
                 continue;
@@ -286,18 +296,27 @@ void CDoc::CheckErrors() {
                 if ((flags & (1 << d)) != 0)
                     continue;
                 const Offset o = DirectionOffset[static_cast<std::size_t>(d)];
-                const GridCell* n = GetCell(x + o.dx, y + o.dy);
-                if (n == nullptr || (n->flags & CellRoad) == 0 ||
-                    (n->flags & (1 << Opposite(d))) != 0)
+                const int nx = x + o.dx;
+                const int ny = y + o.dy;
+                bool open = false;
+                if (nx >= 0 && ny >= 0 && nx < m_width && ny < m_height) {
+                    const int n = grid[static_cast<std::size_t>(ny) * width +
+                                       static_cast<std::size_t>(nx)].flags;
+                    open = (n & CellRoad) != 0 && (n & (1 << Opposite(d))) == 0;
+                }
+                if (!open) {
                     found.push_back({x, y, d});
+                    ++perColumn[static_cast<std::size_t>(x) + 1];
+                }
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.x < b.x; });
-    m_errors.reserve(found.size());
+    for (std::size_t x = 1; x <= width; ++x)
+        perColumn[x] += perColumn[x - 1];
+    m_errors.resize(found.size());
     for (const Found& f : found)
-        m_errors.push_back(SideEdge[static_cast<std::size_t>(f.d)].Offsetted(f.x, f.y));
+        m_errors[perColumn[static_cast<std::size_t>(f.x)]++] =
+            SideEdge[static_cast<std::size_t>(f.d)].Offsetted(f.x, f.y);
 }
 
 bool CDoc::AllocateGrid(int width, int height, std::vector<GridCell>& grid) const {

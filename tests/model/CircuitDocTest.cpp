@@ -127,6 +127,23 @@ TEST_F(CircuitDocTest, SaveAndReopenKeepsTheWholeNetwork) {
     EXPECT_EQ(FileBytes(In("again.tfl")), FileBytes(In("net.tfl")));
 }
 
+TEST_F(CircuitDocTest, GridsWithoutCellsLoadAndSave) {
+    const std::pair<int, int> sizes[] = {{0, 20}, {20, 0}, {0, 0}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        CircuitData data{w, h, {Rec(RoadEnd, 0, 0, Right), Rec(Crossroad, 2, 2, 0)}};
+        CDoc doc;
+        std::string error;
+        ASSERT_TRUE(doc.LoadFrom(data, error)) << error;
+        EXPECT_TRUE(doc.m_grid.empty());
+        EXPECT_TRUE(doc.m_errors.empty());
+        ASSERT_TRUE(doc.OnSaveDocument(In("flat.tfl"), error)) << error;
+        CDoc loaded;
+        ASSERT_TRUE(loaded.OnOpenDocument(In("flat.tfl"), error)) << error;
+        EXPECT_EQ(loaded.ToCircuitData(), data);
+    }
+}
+
 TEST_F(CircuitDocTest, SchemaZeroLoadsWithStatisticsOnAndSavesAsSchemaOne) {
     CurrentDefaultProps().statistics = 0; // the loaded value must not come from the defaults
     NodeRecord a = Rec(RoadEnd, 2, 3, Right, 0, DistinctProps(4));
