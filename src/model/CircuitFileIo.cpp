@@ -1,7 +1,6 @@
 #include "model/CircuitFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,30 +23,35 @@ void SyncFolder(const std::filesystem::path& dir) {
 } // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = SystemError(errno);
         return false;
     }
+    const auto fail = [&](std::string what) {
+        ::close(fd);
+        error = std::move(what);
+        return false;
+    };
     struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "ce n'est pas un fichier ordinaire";
-        std::fclose(f);
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes) {
-        error = "fichier trop volumineux pour un circuit";
-        std::fclose(f);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("ce n'est pas un fichier ordinaire");
+    if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes)
+        return fail("fichier trop volumineux pour un circuit");
     bytes.resize(static_cast<std::size_t>(st.st_size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        error = "erreur de lecture";
-        return false;
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail("erreur de lecture : " + SystemError(errno));
+        if (n == 0)
+            break; // the file shrank meanwhile: what was read is what there is
+        got += static_cast<std::size_t>(n);
     }
+    ::close(fd);
     bytes.resize(got);
     return true;
 }

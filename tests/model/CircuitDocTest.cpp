@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +175,7 @@ TEST_F(CircuitDocTest, AFailedOpenLeavesTheDocumentAsItWas) {
     twice[81] = 0x02;
     twice[82] = 0x00;
     fs::create_directory(folder.path / "folder.tfl");
+    ::mkfifo((folder.path / "pipe.tfl").c_str(), 0644); // nobody writes to it: must not wait
 
     using Open = std::function<bool(CDoc&, std::string&)>;
     const auto file = [this](const char* name, const Bytes& bytes) -> Open {
@@ -197,6 +199,7 @@ TEST_F(CircuitDocTest, AFailedOpenLeavesTheDocumentAsItWas) {
         {"missing file",
          [this](CDoc& d, std::string& e) { return d.OnOpenDocument(In("missing.tfl"), e); }},
         {"folder", [this](CDoc& d, std::string& e) { return d.OnOpenDocument(In("folder.tfl"), e); }},
+        {"pipe", [this](CDoc& d, std::string& e) { return d.OnOpenDocument(In("pipe.tfl"), e); }},
         {"grid too large", [bigGrid](CDoc& d, std::string& e) { return d.LoadFrom(bigGrid, e); }},
         {"data with a node of no kind",
          [withNoNode](CDoc& d, std::string& e) { return d.LoadFrom(withNoNode, e); }},
