@@ -59,6 +59,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+    // The area announces activations while it is taken down; this frame is no longer there.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
     // The control bar's window goes with the frame; the pointer must not outlive it.
     g_simBar = nullptr;
     m_activeFrame = nullptr;
@@ -131,7 +133,8 @@ void CMainFrame::UpdateTitle() {
     // A maximised circuit window adds its caption to this one; the modified mark follows the
     // active document.
     CChildFrame* frame = GetActiveFrame();
-    setWindowModified(frame != nullptr && frame->isWindowModified());
+    const bool shown = windowTitle().contains(QLatin1String("[*]"));
+    setWindowModified(shown && frame != nullptr && frame->isWindowModified());
 }
 
 // --- Closing, dropping ---------------------------------------------------------------------------
