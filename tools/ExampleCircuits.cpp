@@ -176,8 +176,8 @@ CircuitData MakeCityExample() {
     int entrance = 0;
     // Entrances of varied traffic, the avenue's the busiest.
     const auto nextEntrance = [&entrance](bool avenue) {
-        constexpr int probabilities[] = {12, 6, 18, 9, 15, 5, 10};
-        return Entrance(avenue ? 30 : probabilities[entrance++ % 7]);
+        constexpr int probabilities[] = {10, 6, 12, 7, 10, 5, 8};
+        return Entrance(avenue ? 22 : probabilities[entrance++ % 7]);
     };
     for (int j = 0; j < CityRows; ++j) {
         for (int i = 0; i < CityColumns; ++i) {

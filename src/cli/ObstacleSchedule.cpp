@@ -1,0 +1,62 @@
+#include "cli/ObstacleSchedule.h"
+
+#include "sim/Simulation.h"
+
+#include <charconv>
+#include <climits>
+#include <string_view>
+
+namespace {
+
+constexpr int MaxObstaclesPerTime = 1'000'000;
+
+bool ParseInt(std::string_view text, int& value) {
+    if (text.empty())
+        return false;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc{} && res.ptr == text.data() + text.size();
+}
+
+} // namespace
+
+bool CObstacleSchedule::Parse(const std::string& text, std::string& error) {
+    std::map<int, int> requests;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const std::size_t colon = item.find(':');
+        int time = 0;
+        int count = 0;
+        if (colon == std::string_view::npos || !ParseInt(item.substr(0, colon), time) ||
+            !ParseInt(item.substr(colon + 1), count) || time < 0 || count < 1 ||
+            count > MaxObstaclesPerTime) {
+            error = "« " + std::string(item) +
+                    " » n'est pas de la forme TEMPS:NOMBRE (temps >= 0, nombre de 1 à " +
+                    std::to_string(MaxObstaclesPerTime) + ")";
+            return false;
+        }
+        int& total = requests[time];
+        if (total > INT_MAX - count) {
+            error = "trop de gêneurs demandés au temps " + std::to_string(time);
+            return false;
+        }
+        total += count;
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    for (const auto& [time, count] : requests) {
+        int& total = m_requests[time];
+        total = total > INT_MAX - count ? INT_MAX : total + count;
+    }
+    return true;
+}
+
+void CObstacleSchedule::Apply(CSimulation& sim) const {
+    const auto it = m_requests.find(sim.Stats().time);
+    if (it == m_requests.end())
+        return;
+    for (int i = 0; i < it->second; ++i)
+        sim.AddPendingObstacle();
+}

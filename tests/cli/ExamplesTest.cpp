@@ -1,0 +1,51 @@
+#include "ExampleCircuits.h"
+#include "model/Doc.h"
+#include "sim/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ExamplePath(const std::string& name) {
+    return std::string(TRAFILANE_SOURCE_DIR) + "/examples/" + name;
+}
+
+TEST(ExampleCircuits, RegeneratingGivesTheCommittedBytes) {
+    for (const ExampleCircuit& c : MakeExampleCircuits()) {
+        SCOPED_TRACE(c.fileName);
+        const std::vector<std::uint8_t> bytes = WriteCircuit(c.data);
+        EXPECT_EQ(ReadText(ExamplePath(c.fileName)), std::string(bytes.begin(), bytes.end()))
+            << "run make-examples and commit examples/";
+    }
+}
+
+// Each example loads without errors and keeps flowing: over the second half of a long run about
+// as many cars leave as are born, so nothing is jammed for good.
+TEST(ExampleCircuits, LoadCleanAndKeepFlowing) {
+    for (const char* name : {"crossroad.tfl", "t-junctions.tfl", "city.tfl"}) {
+        SCOPED_TRACE(name);
+        CDoc doc;
+        std::string error;
+        ASSERT_TRUE(doc.OnOpenDocument(ExamplePath(name), error)) << error;
+        EXPECT_TRUE(doc.m_errors.empty());
+
+        FakeSimHost host;
+        CMtRandom random(1);
+        CSimController control(host, random);
+        control.SetDocument(&doc);
+        control.OnSimRun();
+        ASSERT_TRUE(control.m_running);
+        control.m_stepsPerTick = 600;
+        control.OnTimer(1);
+        const SimStats half = control.m_sim.Stats();
+        control.OnTimer(1);
+        const SimStats& end = control.m_sim.Stats();
+        const int born = end.generated - half.generated;
+        const int left = end.arrived - half.arrived;
+        EXPECT_GT(born, 200);
+        EXPECT_GT(left, born * 85 / 100);
+        EXPECT_GT(control.m_sim.Lights().size(), 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "sim/RunFixtures.h"
+#include "sim/SimController.h"
+#include "support/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char* const StartedText =
+    "Temps 0   Voitures 0   Débit 0.00, 0.00   Refusé 0.00, 0.00   Trajet 0.0, 0.0";
+
+// Two road ends facing each other: a network without errors where cars are born and leave.
+void BuildConnected(CDoc& doc) {
+    CNode a = MakeNode(RoadEnd, 2, 2, Right);
+    CNode b = MakeNode(RoadEnd, 3, 2, Left);
+    a.m_props.newCarProbability = b.m_props.newCarProbability = 60;
+    doc.AddNode(a);
+    doc.AddNode(b);
+}
+
+class RunControlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_tickRunning = false;
+        BuildConnected(doc);
+        control.SetDocument(&doc);
+    }
+    void TearDown() override { g_tickRunning = false; }
+
+    // A road end open towards an empty cell: one connection error.
+    void AddError() {
+        m_error = doc.AddNode(MakeNode(RoadEnd, 10, 10, Up));
+        ASSERT_NE(m_error, nullptr);
+    }
+    void RemoveError() {
+        doc.SetAllSelected(Unselected);
+        doc.SelectNode(m_error, false);
+        doc.DeleteSelection();
+        ASSERT_TRUE(doc.m_errors.empty());
+    }
+
+    void Start() {
+        control.OnSimRun();
+        ASSERT_TRUE(control.m_running);
+        host.Take();
+    }
+
+    FakeSimHost host;
+    CMtRandom random{7};
+    CDoc doc; // outlives the controller, as the view's document does
+    CSimController control{host, random};
+    CNode* m_error = nullptr;
+};
+
+TEST_F(RunControlTest, StartIsRefusedWhileTheNetworkHasErrors) {
+    AddError();
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), Calls{"ShowMessage 500"});
+    EXPECT_FALSE(control.m_running);
+    EXPECT_FALSE(control.m_timerActive);
+    EXPECT_FALSE(control.m_sim.IsBuilt());
+    EXPECT_EQ(control.StatisticsText(), "");
+}
+
+TEST_F(RunControlTest, StartBuildsDrawsAndStartsTheTimer) {
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), (Calls{"RenderSimBackground", "RedrawNow", "SetTimer 20",
+                                  "RefreshStatusPanes"}));
+    EXPECT_TRUE(control.m_running);
+    EXPECT_TRUE(control.m_timerActive);
+    EXPECT_TRUE(control.m_sim.IsBuilt());
+    EXPECT_EQ(control.StatisticsText(), StartedText);
+}
+
+TEST_F(RunControlTest, RunWhileRunningStopsAtOnceEvenWithNewErrors) {
+    Start();
+    control.OnTimer(1);
+    AddError(); // through another window of the document
+    host.Take();
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), (Calls{"KillTimer", "RedrawNow", "RefreshStatusPanes"}));
+    EXPECT_FALSE(control.m_running);
+    EXPECT_FALSE(control.m_timerActive);
+    EXPECT_EQ(control.StatisticsText(), "");
+    // Stopping keeps what the run reached.
+    EXPECT_EQ(control.m_sim.Stats().time, 1);
+}
+
+TEST_F(RunControlTest, RunWhilePausedChecksTheNetworkFirst) {
+    Start();
+    control.OnSimPause();
+    EXPECT_EQ(host.Take(), Calls{"KillTimer"});
+    AddError();
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), Calls{"ShowMessage 500"});
+    EXPECT_TRUE(control.m_running);
+    EXPECT_FALSE(control.m_timerActive);
+
+    RemoveError();
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), (Calls{"RedrawNow", "RefreshStatusPanes"}));
+    EXPECT_FALSE(control.m_running);
+}
+
+TEST_F(RunControlTest, RestartBuildsEverythingAnew) {
+    control.m_stepsPerTick = 5;
+    Start();
+    for (int i = 0; i < 3; ++i)
+        control.OnTimer(1);
+    ASSERT_EQ(control.m_sim.Stats().time, 15);
+    ASSERT_GT(control.m_sim.Stats().generated, 0);
+    control.OnSimRun();
+    control.OnSimAddObstacle(); // refused while stopped
+    control.OnSimRun();
+    EXPECT_TRUE(control.m_running);
+    EXPECT_EQ(control.m_sim.Stats().time, 0);
+    EXPECT_EQ(control.m_sim.Stats().generated, 0);
+    EXPECT_EQ(control.m_sim.CarCount(), 0);
+    EXPECT_EQ(control.m_sim.PendingObstacles(), 0);
+    EXPECT_EQ(control.StatisticsText(), StartedText);
+}
+
+TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {
+    control.SetTimerInterval(35);
+    EXPECT_EQ(host.Take(), Calls{});
+    control.OnSimRun();
+    EXPECT_EQ(host.Take(), (Calls{"RenderSimBackground", "RedrawNow", "SetTimer 35",
+                                  "RefreshStatusPanes"}));
+    control.SetTimerInterval(50);
+    EXPECT_EQ(host.Take(), (Calls{"KillTimer", "SetTimer 50"}));
+    control.OnSimPause();
+    control.SetTimerInterval(70);
+    EXPECT_EQ(host.Take(), Calls{"KillTimer"});
+    control.OnSimPause();
+    EXPECT_EQ(host.Take(), Calls{"SetTimer 70"});
+    EXPECT_EQ(control.m_timerInterval, 70);
+}
+
+enum class RunState { Stopped, Running, Paused };
+
+struct CommandCase {
+    RunState state;
+    bool logOpen;
+    bool logging;
+    int id;
+    bool enabled;
+    bool checked;
+};
+
+TEST_F(RunControlTest, CommandStatesFollowTheRunAndTheLog) {
+    ScratchFolder folder;
+    const CommandCase cases[] = {
+        {RunState::Stopped, false, false, ID_SIM_RUN, true, false},
+        {RunState::Running, false, false, ID_SIM_RUN, true, true},
+        {RunState::Paused, false, false, ID_SIM_RUN, true, true},
+        // Pause: disabled in editing mode; its check mark means "the timer is not running".
+        {RunState::Stopped, false, false, ID_SIM_PAUSE, false, true},
+        {RunState::Running, false, false, ID_SIM_PAUSE, true, false},
+        {RunState::Paused, false, false, ID_SIM_PAUSE, true, true},
+        {RunState::Stopped, false, false, ID_SIM_ADD_OBSTACLE, false, false},
+        {RunState::Running, false, false, ID_SIM_ADD_OBSTACLE, true, false},
+        {RunState::Paused, false, false, ID_SIM_ADD_OBSTACLE, true, false},
+        {RunState::Stopped, false, false, ID_LOG_ENABLE, false, false},
+        {RunState::Stopped, true, false, ID_LOG_ENABLE, true, false},
+        {RunState::Running, true, true, ID_LOG_ENABLE, true, true},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(static_cast<int>(c.state)) + ", command " +
+                     std::to_string(c.id) + (c.logOpen ? ", log open" : ""));
+        if (c.state != RunState::Stopped)
+            control.OnSimRun();
+        if (c.state == RunState::Paused)
+            control.OnSimPause();
+        if (c.logOpen) {
+            ASSERT_TRUE(control.OpenLog(folder.File("log.csv")));
+        }
+        if (control.m_logEnabled != c.logging)
+            control.OnLogEnable();
+        CCmdUI ui(c.id);
+        EXPECT_TRUE(control.OnUpdateCommand(ui));
+        EXPECT_EQ(ui.m_enabled, c.enabled);
+        EXPECT_EQ(ui.m_checked, c.checked);
+        control.ForceStop();
+        control.CloseLog();
+    }
+    CCmdUI dialog(ID_LOG_FILE); // the view's: it needs a file dialog
+    EXPECT_FALSE(control.OnUpdateCommand(dialog));
+    EXPECT_FALSE(control.OnCommand(ID_LOG_FILE));
+}
+
+TEST_F(RunControlTest, DisabledCommandsDoNothing) {
+    EXPECT_TRUE(control.OnCommand(ID_SIM_PAUSE));
+    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
+    EXPECT_TRUE(control.OnCommand(ID_LOG_ENABLE));
+    EXPECT_EQ(host.Take(), Calls{});
+    EXPECT_FALSE(control.m_timerActive);
+    EXPECT_FALSE(control.m_logEnabled);
+    EXPECT_EQ(control.m_sim.PendingObstacles(), 0);
+
+    Start();
+    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
+    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
+    EXPECT_EQ(control.m_sim.PendingObstacles(), 2);
+}
+
+TEST_F(RunControlTest, ForceStopLeavesSimulationModeWithoutACheck) {
+    Start();
+    control.OnTimer(1);
+    AddError();
+    host.Take();
+    control.ForceStop();
+    EXPECT_EQ(host.Take(), Calls{"KillTimer"});
+    EXPECT_FALSE(control.m_running);
+    EXPECT_FALSE(control.m_timerActive);
+    // A tick already on its way finds nothing to step.
+    control.OnTimer(1);
+    EXPECT_EQ(host.Take(), Calls{});
+    EXPECT_EQ(control.m_sim.Stats().time, 1);
+
+    // Paused: there is no timer to stop.
+    RemoveError();
+    Start();
+    control.OnSimPause();
+    host.Take();
+    control.ForceStop();
+    EXPECT_EQ(host.Take(), Calls{});
+    EXPECT_FALSE(control.m_running);
+}
+
+TEST_F(RunControlTest, AnotherDocumentStopsTheRun) {
+    Start();
+    CDoc other;
+    control.SetDocument(&other);
+    EXPECT_FALSE(control.m_running);
+    EXPECT_EQ(host.Take(), Calls{"KillTimer"});
+    control.SetDocument(&doc);
+}
+
+} // namespace
