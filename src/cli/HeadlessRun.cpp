@@ -14,16 +14,6 @@
 #include <random>
 #include <unistd.h>
 
-void CHeadlessHost::ShowMessage(int stringId) {
-    if (stringId == IDS_ERRORS_LEFT)
-        m_err << ProgramName << ": " << ErrorsLeftText << '\n';
-}
-
-void CHeadlessHost::ReportLogError(const std::string& message) {
-    m_logFailed = true;
-    m_err << ProgramName << ": " << message << '\n';
-}
-
 namespace {
 
 std::uint32_t SeedFromClock() {
