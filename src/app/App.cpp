@@ -141,6 +141,9 @@ void CApp::OnIdle() {
 bool CApp::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (m_mainFrame && m_mainFrame->TranslateKeypadKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        [[fallthrough]];
     case QEvent::KeyRelease:
         if (m_mainFrame)
             m_mainFrame->OnKeyEventSeen(static_cast<const QKeyEvent*>(event));

@@ -53,7 +53,7 @@ CMainFrame::CMainFrame() {
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
-        resize(avail.width() * 4 / 5, avail.height() * 4 / 5);
+        resize(avail.width() * 9 / 10, avail.height() * 17 / 20);
         move(avail.center() - rect().center());
     }
 }

@@ -52,6 +52,9 @@ public:
     QList<QMenu*> MainFrameMenus() const { return m_mainFrameMenus; }
     QList<QMenu*> CircuitMenus() const { return m_circuitMenus; }
     void UpdateCommandUI();
+    // A key of the numeric keypad bound to a command, pressed in this window: carried out, and
+    // true. The other keys are the actions' shortcuts.
+    bool TranslateKeypadKey(QObject* receiver, const QKeyEvent* event);
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* ControlBar() const { return m_controlBar; }
 

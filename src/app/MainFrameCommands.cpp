@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,7 +31,9 @@ void CMainFrame::CreateActions() {
         auto* action = new QAction(QString::fromUtf8(info.menuText), this);
         action->setStatusTip(CommandPrompt(info));
         action->setToolTip(CommandToolTip(info));
-        if (info.key.key() != Qt::Key_unknown) {
+        // Keypad keys are matched by TranslateKeypadKey: not every platform tells them apart
+        // from the main keyboard's in its shortcuts.
+        if (info.key.key() != Qt::Key_unknown && !(info.key.keyboardModifiers() & Qt::KeypadModifier)) {
             action->setShortcut(QKeySequence(info.key));
             action->setShortcutContext(Qt::WindowShortcut);
         }
@@ -112,6 +115,24 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched) != nullptr)
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::TranslateKeypadKey(QObject* receiver, const QKeyEvent* event) {
+    // Key events reach the focus widget of the active window: a receiver in this frame means
+    // the key was pressed here.
+    if (!(event->modifiers() & Qt::KeypadModifier))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    const QKeyCombination pressed(event->modifiers(), static_cast<Qt::Key>(event->key()));
+    for (const CommandInfo& info : Commands()) {
+        if ((info.key.keyboardModifiers() & Qt::KeypadModifier) && info.key == pressed) {
+            RouteCommand(info.id);
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- Routing -------------------------------------------------------------------------------

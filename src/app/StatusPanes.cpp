@@ -33,12 +33,14 @@ QString FormatPair(const char* format, int a, int b) {
 CStatusPanes::CStatusPanes(QStatusBar* bar) {
     m_idle = new QLabel(QString::fromUtf8(IdleText), bar);
     bar->addWidget(m_idle, 1);
-    m_stats = AddPane(bar, ID_INDICATOR_STATS);
-    m_cell = AddPane(bar, ID_INDICATOR_CELL);
-    m_unit = AddPane(bar, ID_INDICATOR_UNIT);
-    m_source = AddPane(bar, ID_INDICATOR_SOURCE);
-    m_caps = AddPane(bar, ID_INDICATOR_CAPS);
-    m_num = AddPane(bar, ID_INDICATOR_NUM);
+    // The statistics pane gives way to a command prompt while one is shown, so that prompts
+    // are readable in a window of ordinary width; it is back as soon as the prompt goes.
+    m_stats = AddPane(bar, ID_INDICATOR_STATS, false);
+    m_cell = AddPane(bar, ID_INDICATOR_CELL, true);
+    m_unit = AddPane(bar, ID_INDICATOR_UNIT, true);
+    m_source = AddPane(bar, ID_INDICATOR_SOURCE, true);
+    m_caps = AddPane(bar, ID_INDICATOR_CAPS, true);
+    m_num = AddPane(bar, ID_INDICATOR_NUM, true);
 }
 
 const char* CStatusPanes::PaneFormat(int id) {
@@ -53,7 +55,7 @@ const char* CStatusPanes::PaneFormat(int id) {
     }
 }
 
-QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id) {
+QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id, bool permanent) {
     auto* pane = new QLabel(bar);
     pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     pane->setTextFormat(Qt::PlainText);
@@ -62,7 +64,10 @@ QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id) {
     const int margins = 2 * (pane->frameWidth() + pane->margin()) + 4;
     pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(format) + margins);
     pane->setProperty("indicatorId", id);
-    bar->addPermanentWidget(pane);
+    if (permanent)
+        bar->addPermanentWidget(pane);
+    else
+        bar->addWidget(pane);
     return pane;
 }
 

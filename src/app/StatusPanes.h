@@ -42,7 +42,7 @@ public:
     static QString StatsText(const CGraphView* view);
 
 private:
-    QLabel* AddPane(QStatusBar* bar, int id);
+    QLabel* AddPane(QStatusBar* bar, int id, bool permanent);
 
     QLabel* m_idle = nullptr;
     QLabel* m_stats = nullptr;

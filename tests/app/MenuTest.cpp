@@ -199,7 +199,10 @@ private slots:
         QFETCH(int, id);
         QFETCH(QKeySequence, key);
         AppSession app;
-        if (key[0].key() == Qt::Key_unknown)
+        // Keypad keys are matched by the frame itself (see keysReachTheActiveWindow).
+        if (key[0].keyboardModifiers() & Qt::KeypadModifier)
+            QCOMPARE(QKeySequence(FindCommand(id)->key), key);
+        else if (key[0].key() == Qt::Key_unknown)
             QVERIFY(app.Frame()->Action(id)->shortcut().isEmpty());
         else
             QCOMPARE(app.Frame()->Action(id)->shortcut(), key);
@@ -223,6 +226,9 @@ private slots:
         QCOMPARE(app.View()->m_cellSize, 36);
         QTest::keyClick(view, Qt::Key_Plus);
         QCOMPARE(app.View()->m_cellSize, 36);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::KeypadModifier);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(app.View()->m_cellSize, 28);
     }
 
     void toolbarLayoutAndTips() {
