@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -10,6 +11,12 @@ public:
     virtual ~IRandomSource() = default;
     virtual std::uint32_t Next() = 0;
     int Draw(int bound) { return static_cast<int>(Next() % static_cast<std::uint32_t>(bound)); }
+    // The next `count` outputs, exactly as `count` calls of Next() would give them. The step
+    // takes the draws it knows it will make in one go.
+    virtual void Fill(std::uint32_t* out, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = Next();
+    }
 };
 
 // The program's generator: std::mt19937, so that a run with a given seed can be reproduced.
@@ -17,6 +24,10 @@ class CMtRandom : public IRandomSource {
 public:
     explicit CMtRandom(std::uint32_t seed) : m_engine(seed) {}
     std::uint32_t Next() override { return static_cast<std::uint32_t>(m_engine()); }
+    void Fill(std::uint32_t* out, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint32_t>(m_engine());
+    }
     void Seed(std::uint32_t seed) { m_engine.seed(seed); }
 
 private:

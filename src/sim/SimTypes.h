@@ -92,7 +92,6 @@ struct SimCar {
     bool canMove = false;
     std::int8_t patience = 10;
     int moveCount = 0;
-    int unit = -1; // index of the unit among the road units, the order the step visits them in
 
     bool IsObstacle() const { return maxSpeed == 1; }
 };

@@ -61,7 +61,17 @@ const SimCar* CSimulation::CarAt(int ux, int uy) const {
     if (r < 0)
         return nullptr;
     const std::int32_t slot = m_carGrid[static_cast<std::size_t>(r)];
-    return slot < 0 ? nullptr : &m_cars[static_cast<std::size_t>(slot)];
+    if (slot < 0)
+        return nullptr;
+    if (m_carsStale)
+        PublishCars();
+    return &m_cars[static_cast<std::size_t>(slot)];
+}
+
+std::span<const SimCar> CSimulation::Cars() const {
+    if (m_carsStale)
+        PublishCars();
+    return {m_cars.data(), static_cast<std::size_t>(m_carCount)};
 }
 
 const SimSource* CSimulation::SourceAt(int ux, int uy) const {
@@ -90,21 +100,37 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     const int r = RoadIndex(car.x, car.y);
     if (r < 0 || m_carGrid[static_cast<std::size_t>(r)] >= 0 || m_carCount >= CarCapacity())
         return false;
+    // The step caps speed limits at 127: no car goes faster than its maximum speed of 100.
+    if (car.speed > 127 || car.heading < 0 || car.heading > 7 || car.exit < -1 || car.exit > 7 ||
+        car.birthTime < 1)
+        return false;
     if (sourceIndex >= static_cast<int>(m_sources.size()))
         return false;
+    if (m_carsStale)
+        PublishCars();
     const int slot = m_carCount++;
-    SimCar& placed = m_cars[static_cast<std::size_t>(slot)];
-    placed = car;
-    placed.unit = r;
-    placed.source = sourceIndex < 0 ? nullptr : &m_sources[static_cast<std::size_t>(sourceIndex)];
+    SimCar& record = m_cars[static_cast<std::size_t>(slot)];
+    record = car;
+    record.source = sourceIndex < 0 ? nullptr : &m_sources[static_cast<std::size_t>(sourceIndex)];
+    CarState& state = m_carStates[static_cast<std::size_t>(slot)];
+    state.speed = car.speed;
+    state.slowDownPercent = car.slowDownPercent;
+    state.maxSpeed = car.maxSpeed;
+    state.exit = car.exit;
+    state.patience = car.patience;
+    state.moveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
+    state.flags = 0;
     m_carGrid[static_cast<std::size_t>(r)] = slot;
+    state.unit = r;
+    SetHeadingFrom(state, car.heading);
+    m_carsStale = true;
     return true;
 }
 
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_neighbours) +
-           bytes(m_sourceUnits) + bytes(m_carGrid) + bytes(m_nextCarGrid) + bytes(m_requestCount) +
-           bytes(m_requests) + bytes(m_queue) + bytes(m_insertions) + bytes(m_cars) +
+           bytes(m_sourceUnits) + bytes(m_carGrid) + bytes(m_gate) + bytes(m_lightUnits) +
+           bytes(m_lightUnitStart) + m_scratch.Bytes() + bytes(m_carStates) + bytes(m_cars) +
            bytes(m_sources) + bytes(m_lights);
 }

@@ -72,12 +72,13 @@ public:
     int UnitLight(int ux, int uy) const;
     // The moves offered to a car standing on the unit with that heading (empty off the road).
     const SimExitList& UnitExits(int ux, int uy, int heading) const;
-    // The cars in array order, including those that left during the step being run.
-    std::span<const SimCar> Cars() const { return {m_cars.data(), static_cast<std::size_t>(m_carCount)}; }
+    // The cars in array order.
+    std::span<const SimCar> Cars() const;
     int CarCapacity() const { return static_cast<int>(m_cars.size()); }
     // Puts a car into the next free slot at its (x, y), as given, born at source `sourceIndex`
     // (-1: none, it counts nowhere). For scenarios set up by hand. Refused off the road, on an
-    // occupied unit or when the array is full.
+    // occupied unit, when the array is full, for a speed above 127, a heading or exit out of
+    // range, or a birth time below 1.
     bool InjectCar(const SimCar& car, int sourceIndex = -1);
     // Bytes held by the built simulation (unit records, grids, tables, cars, queue).
     std::size_t AllocatedBytes() const;
@@ -93,6 +94,24 @@ private:
         std::int32_t source = -1;
         std::uint32_t exits = 0;
     };
+    // What the step reads and writes of a car, kept apart from the SimCar records (which hold
+    // the rest, and are brought up to date only when someone reads them) so that the loops over
+    // the cars stay in cache.
+    struct CarState {
+        std::int32_t unit = 0; // road index
+        std::int32_t speed = 0;
+        std::int8_t slowDownPercent = 5;
+        std::int8_t maxSpeed = 100;
+        std::int8_t heading = 0;
+        std::int8_t exit = -1;
+        std::int8_t patience = 10;
+        std::uint8_t flags = 0;
+        std::uint8_t moveCount = 0;
+    };
+    static constexpr std::uint8_t CanMove = 1;
+    static constexpr std::uint8_t OnSink = 2;   // no move offered for its heading: it leaves
+    static constexpr std::uint8_t Departed = 4; // left the network (birthTime 0)
+
     struct alignas(64) ExitTable {
         std::array<SimExitList, 8> lists{};
         friend bool operator==(const ExitTable&, const ExitTable&) = default;
@@ -131,11 +150,22 @@ private:
 
     // The step (Step.cpp).
     void SubStep(int s);
-    void PlaceCar(std::int32_t* grid, int unit, int slot);
-    void SetHeadingFrom(SimCar& car, int px, int py);
-    void ClampSpeed(SimCar& car);
+    void EndSubStep();
+    void MoveCar(int from, int to, int slot, int moveHeading);
+    void PlaceCar(int unit, int slot);
+    // Moves made by the step are one unit long: the heading of the move from the previous unit
+    // is known without the positions.
+    void SetHeadingFrom(CarState& car, int moveHeading);
+    void TickLights();
+    void UpdateGate(int light);
+    void ClampSpeed(CarState& car) const;
     void RemoveDepartedCars();
     void Births();
+    void LeaveNetwork(int slot, int road);
+    int CarAtStart(int road) const {
+        return m_scratch.arrived[static_cast<std::size_t>(road)] ? -1 : m_carGrid[static_cast<std::size_t>(road)];
+    }
+    void PublishCars() const;
 
     int RoadIndex(int ux, int uy) const;
     const SimExitList& Exits(int road, int heading) const {
@@ -162,16 +192,50 @@ private:
     std::vector<std::int32_t> m_neighbours;
     // Birth unit of each source as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> m_sourceUnits;
-    // Car slot per road unit, or -1: the traffic, and the traffic after the current sub-step.
+    // Car slot per road unit, or -1. During a sub-step a unit whose `arrived` flag is set
+    // counts as free for what was there at the start of the sub-step.
     std::vector<std::int32_t> m_carGrid;
-    std::vector<std::int32_t> m_nextCarGrid;
-    // Scratch of a sub-step, per road unit: number of requests, or Vacated; the requests are
-    // the headings pointing back to the asking cars.
-    std::vector<std::int8_t> m_requestCount;
-    std::vector<std::uint8_t> m_requests;
-    std::vector<std::int32_t> m_queue;
-    std::vector<std::int32_t> m_insertions;
-    std::vector<SimCar> m_cars;
+    // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
+    // (capped; a car never goes faster than 100) and its light (-1 while red).
+    std::vector<std::int8_t> m_gate;
+    // The road units each light holds, light by light: m_lightUnits[m_lightUnitStart[l]...].
+    std::vector<std::int32_t> m_lightUnits;
+    std::vector<std::int32_t> m_lightUnitStart;
+
+    // Scratch of the step, sized by the build so that the step never allocates. Each sub-step
+    // clears what it touched, so the cost follows the cars, not the network.
+    struct Scratch {
+        std::vector<std::uint8_t> arrived;     // per road unit: a car moved in this sub-step
+        std::vector<std::int8_t> requestCount; // per road unit: requests waiting, or Vacated
+        std::vector<std::uint8_t> requests;    // 8 per road unit: headings back to the askers
+        // Bitsets over the road units: units the request pass visits (a ready car, or one that
+        // leaves), units asked for, and units where a car came onto a sink (visited next time).
+        std::vector<std::uint64_t> visit;
+        std::vector<std::uint64_t> requested;
+        std::vector<std::uint64_t> sinkPending;
+        std::vector<std::int32_t> arrivals;   // units with `arrived` set
+        std::vector<std::int32_t> touched;    // units asked for
+        std::vector<std::int32_t> queue;      // the pass being served
+        std::vector<std::int32_t> insertions; // units freed during the pass
+        std::vector<std::int32_t> readyCars;  // slots, array order
+        std::vector<std::int32_t> movers;     // slots of the cars with speed, array order
+        // Cars that left: their unit is freed at the end of this sub-step, or of the next one
+        // when they left while not ready. Pairs (unit, slot).
+        std::vector<std::int32_t> leaveNow;
+        std::vector<std::int32_t> leaveLater;
+        std::vector<std::uint32_t> draws;     // slowing draws of a sub-step, birth draws
+        int moverCount = 0;
+        int arrivalCount = 0;
+        int leaveNowCount = 0;
+        int leaveLaterCount = 0;
+
+        void Allocate(std::size_t roads, std::size_t sources);
+        std::size_t Bytes() const;
+    };
+    Scratch m_scratch;
+    std::vector<CarState> m_carStates;
+    mutable std::vector<SimCar> m_cars;
+    mutable bool m_carsStale = false;
 
     // Only while building.
     std::vector<UnitSetup> m_setups;

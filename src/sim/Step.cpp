@@ -1,35 +1,65 @@
 // One simulation step. Every random decision is one draw of m_random, in a fixed order: per
 // sub-step the slowing draws (car order), the exit draws (road-unit order), the draws that pick a
 // waiting car (queue order); then one birth draw per source.
+//
+// The traffic lives in one car grid. A car that does not move stays where it is without being
+// written again; a unit that received a car during the current sub-step is flagged, and counts
+// as free for what was there when the sub-step began. So a sub-step only touches the cars with
+// speed, the cars that move and the units they ask for.
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 
 namespace {
 
 // Request count of a unit that took part in a swap: nobody may ask for it again this sub-step.
 constexpr std::int8_t Vacated = -1;
 
+inline void SetBit(std::vector<std::uint64_t>& bits, std::size_t i) {
+    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+// Calls f(index) for every set bit, in increasing order, and clears the bits.
+template <class F> inline void TakeEachBit(std::vector<std::uint64_t>& bits, F&& f) {
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+        std::uint64_t word = bits[w];
+        if (word == 0)
+            continue;
+        bits[w] = 0;
+        while (word != 0) {
+            f(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+            word &= word - 1;
+        }
+    }
+}
+
 } // namespace
 
 void CSimulation::Step() {
     if (!m_built)
         return;
-    for (SimLight& light : m_lights)
-        light.Tick();
+    TickLights();
 
     int subSteps = 1;
+    Scratch& w = m_scratch;
+    w.moverCount = 0;
     for (int i = 0; i < m_carCount; ++i) {
-        SimCar& car = m_cars[static_cast<std::size_t>(i)];
+        CarState& car = m_carStates[static_cast<std::size_t>(i)];
         car.moveCount = 0;
         subSteps = std::max(subSteps, car.speed);
+        if (car.speed > 0)
+            w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
     }
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
+    // Cars still waiting to free their unit are dropped with the departed cars below.
+    w.leaveNowCount = w.leaveLaterCount = 0;
 
     RemoveDepartedCars();
     for (int i = 0; i < m_carCount; ++i) {
-        SimCar& car = m_cars[static_cast<std::size_t>(i)];
+        CarState& car = m_carStates[static_cast<std::size_t>(i)];
         // A car that made every move its speed allowed speeds up; one that missed a move slows
         // down; one that lost speed to a late slowing draw keeps it.
         if (car.moveCount == car.speed)
@@ -40,140 +70,146 @@ void CSimulation::Step() {
     }
     ++m_stats.time;
     Births();
+    m_carsStale = true;
 }
 
 void CSimulation::SubStep(int s) {
-    const std::size_t roads = m_roads.size();
-    std::fill(m_nextCarGrid.begin(), m_nextCarGrid.end(), -1);
-    std::fill(m_requestCount.begin(), m_requestCount.end(), 0);
-    std::int32_t* const grid = m_carGrid.data();
-    std::int32_t* const next = m_nextCarGrid.data();
+    Scratch& w = m_scratch;
+    std::int8_t* const requestCount = w.requestCount.data();
+    std::uint8_t* const requests = w.requests.data();
+    const std::int32_t* const neighbours = m_neighbours.data();
+    CarState* const cars = m_carStates.data();
 
-    // Readiness.
-    for (int i = 0; i < m_carCount; ++i) {
-        SimCar& car = m_cars[static_cast<std::size_t>(i)];
-        // Drawn for every car with speed, even one that has already left.
-        if (car.speed > 0 && m_random.Draw(100) < car.slowDownPercent)
-            --car.speed;
-        const RoadUnit& unit = m_roads[static_cast<std::size_t>(car.unit)];
-        car.canMove = car.speed > s && unit.speedLimit >= s &&
-                      (unit.light < 0 || m_lights[static_cast<std::size_t>(unit.light)].green);
-        if (!car.canMove && car.birthTime != 0)
-            next[car.unit] = i;
+    // Cars that came onto a sink since the last sub-step leave when their unit is visited.
+    for (std::size_t k = 0; k < w.visit.size(); ++k) {
+        w.visit[k] |= w.sinkPending[k];
+        w.sinkPending[k] = 0;
     }
 
-    // Requests, in road-unit order. Free units queue up to be served.
-    int queued = 0;
-    for (std::size_t r = 0; r < roads; ++r) {
-        const std::int32_t a = grid[r];
-        if (a < 0) {
-            m_queue[static_cast<std::size_t>(queued++)] = static_cast<std::int32_t>(r);
+    // Readiness. Every car with speed draws, even one that has already left; the others are
+    // neither drawn for nor ready. Cars whose speed drops to 0 leave the list of movers.
+    m_random.Fill(w.draws.data(), static_cast<std::size_t>(w.moverCount));
+    const std::int8_t* const gate = m_gate.data();
+    int kept = 0;
+    int ready = 0;
+    for (int k = 0; k < w.moverCount; ++k) {
+        const int i = w.movers[static_cast<std::size_t>(k)];
+        CarState& car = cars[i];
+        if (static_cast<int>(w.draws[static_cast<std::size_t>(k)] % 100) < car.slowDownPercent)
+            --car.speed;
+        if (car.speed > 0)
+            w.movers[static_cast<std::size_t>(kept++)] = i;
+        if ((car.flags & Departed) || car.speed <= s || gate[car.unit] < s)
             continue;
-        }
-        SimCar& car = m_cars[static_cast<std::size_t>(a)];
-        const SimExitList& list = Exits(static_cast<int>(r), car.heading);
-        if (list.count == 0) {
+        car.flags |= CanMove;
+        w.readyCars[static_cast<std::size_t>(ready++)] = i;
+        SetBit(w.visit, static_cast<std::size_t>(car.unit));
+    }
+    w.moverCount = kept;
+
+    // Requests, in road-unit order. Only the units of ready cars and of cars that leave matter
+    // here: a free unit only waits to be served, which the resolution finds from the requests.
+    int touched = 0;
+    TakeEachBit(w.visit, [&](std::size_t r) {
+        const int a = CarAtStart(static_cast<int>(r));
+        if (a < 0)
+            return; // swapped away earlier in this loop
+        CarState& car = cars[a];
+        if (car.flags & OnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
-            if (car.birthTime != 0) {
-                const RoadUnit& unit = m_roads[r];
-                if (unit.source >= 0)
-                    ++m_sources[static_cast<std::size_t>(unit.source)].arrivedCount;
-                if (car.source != nullptr && car.source->CountsInStatistics()) {
-                    ++m_stats.arrived;
-                    m_stats.tripTimeTotal += m_stats.time - car.birthTime;
-                }
-                if (car.maxSpeed == 1)
-                    --m_stats.obstaclesPresent;
-            }
-            car.canMove = false;
-            car.birthTime = 0;
+            LeaveNetwork(a, static_cast<int>(r));
+            return;
         }
-        if (!car.canMove)
-            continue;
+        if (!(car.flags & CanMove))
+            return;
         if (car.exit < 0) {
+            const SimExitList& list = Exits(static_cast<int>(r), car.heading);
             if (list.count == 1) {
                 car.exit = list.entries[0].heading;
             } else {
-                const int draw = m_random.Draw(100);
+                const int d = m_random.Draw(100);
                 for (int e = 0; e < list.count; ++e) {
-                    if (list.entries[static_cast<std::size_t>(e)].cumulativePercent > draw) {
+                    if (list.entries[static_cast<std::size_t>(e)].cumulativePercent > d) {
                         car.exit = list.entries[static_cast<std::size_t>(e)].heading;
                         break;
                     }
                 }
+                if (car.exit < 0)
+                    return; // every entry at 0 percent
             }
         }
-        if (car.exit < 0)
-            continue;
-        const std::int32_t t = m_neighbours[r * 8 + static_cast<std::size_t>(car.exit)];
+        const int exit = car.exit;
+        const std::int32_t t = neighbours[r * 8 + static_cast<std::size_t>(exit)];
         // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || m_requestCount[static_cast<std::size_t>(t)] == Vacated)
-            continue;
-        const std::int32_t b = grid[t];
+        if (t < 0 || requestCount[t] == Vacated)
+            return;
+        const int b = CarAtStart(t);
         if (b >= 0) {
-            SimCar& other = m_cars[static_cast<std::size_t>(b)];
-            if (other.canMove && other.exit >= 0 && (other.exit + 2) % 4 == car.exit) {
-                // Two cars that want each other's units change places at once.
-                PlaceCar(next, t, a);
-                PlaceCar(next, static_cast<int>(r), b);
-                SetHeadingFrom(car, m_roads[r].x, m_roads[r].y);
-                SetHeadingFrom(other, m_roads[static_cast<std::size_t>(t)].x,
-                               m_roads[static_cast<std::size_t>(t)].y);
-                grid[r] = -1;
-                grid[t] = -1;
-                m_requestCount[r] = Vacated;
-                m_requestCount[static_cast<std::size_t>(t)] = Vacated;
-                continue;
+            CarState& other = cars[b];
+            if ((other.flags & CanMove) && other.exit >= 0 && (other.exit + 2) % 4 == exit) {
+                // Two cars that want each other's units change places at once; requests for
+                // either unit are dropped.
+                PlaceCar(t, a);
+                PlaceCar(static_cast<int>(r), b);
+                SetHeadingFrom(car, exit);
+                SetHeadingFrom(other, OppositeHeading(exit));
+                requestCount[r] = Vacated;
+                requestCount[t] = Vacated;
+                return;
             }
         }
-        std::int8_t& count = m_requestCount[static_cast<std::size_t>(t)];
-        m_requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
-            static_cast<std::uint8_t>(OppositeHeading(car.exit));
-        ++count;
-    }
+        std::int8_t& count = requestCount[t];
+        requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
+            static_cast<std::uint8_t>(OppositeHeading(exit));
+        if (count++ == 0)
+            SetBit(w.requested, static_cast<std::size_t>(t));
+    });
 
-    // Resolution in passes. A pass serves the units queued at its start, head to tail; a unit
-    // freed during a pass goes to the head, so the next pass serves them last freed first.
-    int passLength = queued;
+    // Resolution in passes. The first pass serves, in road-unit order, the units that were free
+    // when the requests were made and are asked for; a unit freed during a pass goes to the head
+    // of the queue, so the next pass serves those last freed first.
+    int passLength = 0;
+    TakeEachBit(w.requested, [&](std::size_t u) {
+        w.touched[static_cast<std::size_t>(touched++)] = static_cast<std::int32_t>(u);
+        if (requestCount[u] > 0 && CarAtStart(static_cast<int>(u)) < 0)
+            w.queue[static_cast<std::size_t>(passLength++)] = static_cast<std::int32_t>(u);
+    });
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
         for (int q = 0; q < passLength; ++q) {
-            const std::size_t u = static_cast<std::size_t>(
-                fromTail ? m_queue[static_cast<std::size_t>(passLength - 1 - q)]
-                         : m_queue[static_cast<std::size_t>(q)]);
-            std::int8_t& count = m_requestCount[u];
+            const int u = w.queue[static_cast<std::size_t>(fromTail ? passLength - 1 - q : q)];
+            std::int8_t& count = requestCount[u];
+            std::uint8_t* const asked = &requests[static_cast<std::size_t>(u) * 8];
             while (count > 0) {
-                const int k = m_random.Draw(count);
-                std::uint8_t* requests = &m_requests[u * 8];
-                const std::int32_t n = m_neighbours[u * 8 + requests[k]];
-                const std::int32_t a = grid[n];
+                // A draw modulo 1 is always 0, but it is still a draw.
+                const int k = count == 1 ? (m_random.Next(), 0) : m_random.Draw(count);
+                const int back = asked[k];
+                const std::int32_t n = neighbours[static_cast<std::size_t>(u) * 8 + static_cast<std::size_t>(back)];
+                const int a = CarAtStart(n);
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
-                    requests[k] = requests[count - 1];
+                    asked[k] = asked[count - 1];
                     --count;
                     continue;
                 }
-                PlaceCar(next, static_cast<int>(u), a);
-                SetHeadingFrom(m_cars[static_cast<std::size_t>(a)], m_roads[static_cast<std::size_t>(n)].x,
-                               m_roads[static_cast<std::size_t>(n)].y);
-                grid[n] = -1;
-                if (m_requestCount[static_cast<std::size_t>(n)] > 0)
-                    m_insertions[static_cast<std::size_t>(inserted++)] = n;
+                MoveCar(n, u, a, OppositeHeading(back));
+                if (requestCount[n] > 0)
+                    w.insertions[static_cast<std::size_t>(inserted++)] = n;
                 count = 0;
             }
         }
-        std::swap(m_queue, m_insertions);
+        std::swap(w.queue, w.insertions);
         passLength = inserted;
         fromTail = true;
     }
 
     // Cars that could move but did not stay where they are and lose patience.
-    for (int i = 0; i < m_carCount; ++i) {
-        SimCar& car = m_cars[static_cast<std::size_t>(i)];
-        if (!car.canMove || car.birthTime == 0)
+    for (int k = 0; k < ready; ++k) {
+        CarState& car = cars[w.readyCars[static_cast<std::size_t>(k)]];
+        if (!(car.flags & CanMove))
             continue;
-        next[car.unit] = i;
+        car.flags &= static_cast<std::uint8_t>(~CanMove);
         if (car.patience == 0) {
             car.exit = -1;
             car.patience = 10;
@@ -181,85 +217,49 @@ void CSimulation::SubStep(int s) {
             --car.patience;
         }
     }
-    std::swap(m_carGrid, m_nextCarGrid);
+    for (int k = 0; k < touched; ++k)
+        requestCount[w.touched[static_cast<std::size_t>(k)]] = 0;
+    EndSubStep();
 }
 
-void CSimulation::PlaceCar(std::int32_t* grid, int unit, int slot) {
-    grid[unit] = slot;
-    SimCar& car = m_cars[static_cast<std::size_t>(slot)];
-    const RoadUnit& road = m_roads[static_cast<std::size_t>(unit)];
-    car.canMove = false;
+void CSimulation::EndSubStep() {
+    Scratch& w = m_scratch;
+    for (std::int32_t u : std::span(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount))) {
+        w.arrived[static_cast<std::size_t>(u)] = 0;
+        w.requestCount[static_cast<std::size_t>(u)] = 0;
+    }
+    w.arrivalCount = 0;
+    for (int k = 0; k < w.leaveNowCount; ++k) {
+        const auto unit = static_cast<std::size_t>(w.leaveNow[static_cast<std::size_t>(2 * k)]);
+        if (m_carGrid[unit] == w.leaveNow[static_cast<std::size_t>(2 * k + 1)])
+            m_carGrid[unit] = -1;
+    }
+    std::swap(w.leaveNow, w.leaveLater);
+    w.leaveNowCount = w.leaveLaterCount;
+    w.leaveLaterCount = 0;
+}
+
+void CSimulation::PlaceCar(int unit, int slot) {
+    m_carGrid[static_cast<std::size_t>(unit)] = slot;
+    m_scratch.arrived[static_cast<std::size_t>(unit)] = 1;
+    m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
+    CarState& car = m_carStates[static_cast<std::size_t>(slot)];
+    car.flags &= static_cast<std::uint8_t>(~CanMove);
     ++car.moveCount;
     car.exit = -1;
-    car.x = road.x;
-    car.y = road.y;
     car.unit = unit;
 }
 
-void CSimulation::SetHeadingFrom(SimCar& car, int px, int py) {
-    car.heading = static_cast<std::int8_t>(
-        MoveHeading[static_cast<std::size_t>((car.y - py + 1) * 3 + (car.x - px + 1))]);
+void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
+    m_carGrid[static_cast<std::size_t>(from)] = -1;
+    PlaceCar(to, slot);
+    SetHeadingFrom(m_carStates[static_cast<std::size_t>(slot)], moveHeading);
 }
 
-void CSimulation::ClampSpeed(SimCar& car) {
-    if (car.speed < 0) {
-        car.speed = 0;
-        return;
-    }
-    const int limit = m_roads[static_cast<std::size_t>(car.unit)].speedLimit;
-    car.speed = std::min({car.speed, limit, static_cast<int>(car.maxSpeed)});
-}
-
-void CSimulation::RemoveDepartedCars() {
-    for (int i = 0; i < m_carCount; ++i) {
-        while (m_cars[static_cast<std::size_t>(i)].birthTime == 0) {
-            SimCar& car = m_cars[static_cast<std::size_t>(i)];
-            if (m_carGrid[static_cast<std::size_t>(car.unit)] == i)
-                m_carGrid[static_cast<std::size_t>(car.unit)] = -1;
-            const int last = --m_carCount;
-            if (i == last)
-                return;
-            car = m_cars[static_cast<std::size_t>(last)];
-            if (m_carGrid[static_cast<std::size_t>(car.unit)] == last)
-                m_carGrid[static_cast<std::size_t>(car.unit)] = i;
-        }
-    }
-}
-
-void CSimulation::Births() {
-    for (std::size_t s = 0; s < m_sources.size(); ++s) {
-        SimSource& source = m_sources[s];
-        if (m_random.Draw(100) >= source.probability)
-            continue;
-        const std::int32_t unit = m_sourceUnits[s];
-        if (unit < 0)
-            continue; // the road end lies outside the grid
-        const bool counted = source.CountsInStatistics();
-        if (m_carGrid[static_cast<std::size_t>(unit)] >= 0) {
-            if (counted)
-                ++m_stats.refused;
-            continue;
-        }
-        ++source.generatedCount;
-        if (counted)
-            ++m_stats.generated;
-        const bool obstacle = m_pendingObstacles > 0;
-        if (obstacle) {
-            --m_pendingObstacles;
-            ++m_stats.obstaclesPresent;
-            ++m_stats.obstaclesAdded;
-        }
-        const int slot = m_carCount++;
-        SimCar& car = m_cars[static_cast<std::size_t>(slot)];
-        car = SimCar{};
-        car.id = ++m_lastCarId;
-        car.birthTime = m_stats.time;
-        car.source = &source;
-        car.speed = 1;
-        car.maxSpeed = obstacle ? 1 : 100;
-        car.slowDownPercent = obstacle ? 50 : 5;
-        car.heading = static_cast<std::int8_t>(source.heading);
-        car.patience = 10;
-        PlaceCar(m_carGrid.data(), unit, slot);
-    }
+void CSimulation::SetHeadingFrom(CarState& car, int moveHeading) {
+    car.heading = static_cast<std::int8_t>(moveHeading);
+    const bool sink = Exits(car.unit, moveHeading).count == 0;
+    car.flags = static_cast<std::uint8_t>((car.flags & ~OnSink) | (sink ? OnSink : 0));
+    if (sink)
+        SetBit(m_scratch.sinkPending, static_cast<std::size_t>(car.unit));
 }

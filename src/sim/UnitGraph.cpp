@@ -39,12 +39,13 @@ void CSimulation::FreeBuild() {
     std::vector<std::int32_t>().swap(m_neighbours);
     std::vector<std::int32_t>().swap(m_sourceUnits);
     std::vector<std::int32_t>().swap(m_carGrid);
-    std::vector<std::int32_t>().swap(m_nextCarGrid);
-    std::vector<std::int8_t>().swap(m_requestCount);
-    std::vector<std::uint8_t>().swap(m_requests);
-    std::vector<std::int32_t>().swap(m_queue);
-    std::vector<std::int32_t>().swap(m_insertions);
+    std::vector<std::int8_t>().swap(m_gate);
+    std::vector<std::int32_t>().swap(m_lightUnits);
+    std::vector<std::int32_t>().swap(m_lightUnitStart);
+    m_scratch = Scratch{};
     std::vector<SimCar>().swap(m_cars);
+    std::vector<CarState>().swap(m_carStates);
+    m_carsStale = false;
     std::vector<UnitSetup>().swap(m_setups);
     std::vector<SourceMark>().swap(m_sourceMarks);
     std::vector<SimSource>().swap(m_sources);
@@ -75,12 +76,9 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
 
     const std::size_t roads = m_roads.size();
     m_carGrid.assign(roads, -1);
-    m_nextCarGrid.assign(roads, -1);
-    m_requestCount.assign(roads, 0);
-    m_requests.assign(roads * 8, 0);
-    m_queue.assign(roads, 0);
-    m_insertions.assign(roads, 0);
+    m_scratch.Allocate(roads, m_sources.size());
     m_cars.assign(roads, SimCar{});
+    m_carStates.assign(roads, CarState{});
     m_carCount = 0;
     m_built = true;
 }
@@ -373,6 +371,25 @@ void CSimulation::NumberRoadUnits() {
             v = -2 - mark.source;
     }
     std::vector<SourceMark>().swap(m_sourceMarks);
+
+    m_lightUnitStart.assign(m_lights.size() + 1, 0);
+    for (const RoadUnit& unit : m_roads)
+        if (unit.light >= 0)
+            ++m_lightUnitStart[static_cast<std::size_t>(unit.light) + 1];
+    for (std::size_t l = 0; l < m_lights.size(); ++l)
+        m_lightUnitStart[l + 1] += m_lightUnitStart[l];
+    m_lightUnits.assign(static_cast<std::size_t>(m_lightUnitStart.back()), 0);
+    std::vector<std::int32_t> fill(m_lightUnitStart.begin(), m_lightUnitStart.end() - 1);
+    for (std::size_t r = 0; r < roads; ++r)
+        if (m_roads[r].light >= 0)
+            m_lightUnits[static_cast<std::size_t>(fill[static_cast<std::size_t>(m_roads[r].light)]++)] =
+                static_cast<std::int32_t>(r);
+    m_gate.assign(roads, 0);
+    for (std::size_t r = 0; r < roads; ++r)
+        m_gate[r] = static_cast<std::int8_t>(std::clamp(m_roads[r].speedLimit, -1, 127));
+    for (std::size_t l = 0; l < m_lights.size(); ++l)
+        UpdateGate(static_cast<int>(l));
+
     for (std::int32_t& unit : m_sourceUnits)
         if (unit >= 0)
             unit = std::max(m_unitMap[static_cast<std::size_t>(unit)], -1);
