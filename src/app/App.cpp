@@ -46,6 +46,7 @@ CApp::CApp(int& argc, char** argv)
     setOrganizationName(QString::fromLatin1(CAppSettings::Organization));
     setApplicationName(QString::fromLatin1(CAppSettings::Application));
     setApplicationVersion(QStringLiteral("1.0"));
+    setDesktopFileName(QStringLiteral("trafilane"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/trafilane.svg")));
     LoadQtTranslations();
     installEventFilter(this);

@@ -60,6 +60,7 @@ bool CGridSizeDlg::ExchangeField(QLineEdit* edit, int& value, int min, int max) 
     if (r == IntFieldResult::Ok)
         return true;
     m_prompts.ShowMessage(this, IntFieldMessage(r, min, max));
+    activateWindow();
     edit->setFocus();
     edit->selectAll();
     return false;
