@@ -17,6 +17,7 @@ CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
     m_preview.m_x = -10;
     m_preview.m_y = -10;
 
+    setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     // Every pixel of the viewport is painted by OnDraw: no erase underneath, no flicker.

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -89,13 +90,15 @@ void CGraphView::OnViewErrors() {
 }
 
 void CGraphView::OnLogFile() {
-    QFileDialog dialog(this, QStringLiteral("Enregistrer sous"));
+    // The folder of the proposed name, not the dialog's last visited one.
+    const QFileInfo proposed(QFile::decodeName(m_sim.ProposedLogPath().c_str()));
+    QFileDialog dialog(this, QStringLiteral("Enregistrer sous"), proposed.absolutePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(
         {QStringLiteral("Fichiers Excel (*.csv)"), QStringLiteral("Tous les fichiers (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(QFile::decodeName(m_sim.ProposedLogPath().c_str()));
+    dialog.selectFile(proposed.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

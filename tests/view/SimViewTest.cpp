@@ -1,0 +1,197 @@
+// The view while its simulation runs, and the run and log commands that need a window.
+#include "view/ViewFixture.h"
+#include "view/ViewTestRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Handles the modal dialogs that a command opens, in order, each with its own action.
+class ModalScript : public QObject {
+public:
+    using Action = std::function<void(QWidget*)>;
+    explicit ModalScript(std::deque<Action> actions) : m_actions(std::move(actions)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w == nullptr || w == m_last || m_actions.empty() || !w->isVisible())
+                return;
+            m_last = w;
+            Action a = std::move(m_actions.front());
+            m_actions.pop_front();
+            a(w);
+        });
+        m_timer.start(10);
+    }
+    bool Done() const { return m_actions.empty(); }
+
+private:
+    QTimer m_timer;
+    std::deque<Action> m_actions;
+    QPointer<QWidget> m_last; // a dialog may reuse the address of the one before
+};
+
+// Two road ends facing each other: a network without errors.
+struct Runnable : ViewFixture {
+    Runnable() {
+        a = Add(RoadEnd, 2, 2, Right);
+        b = Add(RoadEnd, 3, 2, Left);
+    }
+    void Run() {
+        QVERIFY(view->OnCommand(ID_SIM_RUN));
+        QVERIFY(view->Sim().m_running);
+    }
+    CNode* a = nullptr;
+    CNode* b = nullptr;
+};
+
+} // namespace
+
+class SimViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runRefusedWithErrors() {
+        ViewFixture f;
+        f.Add(RoadEnd, 5, 5, Right);
+        QString text;
+        ModalScript script({[&text](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            box->accept();
+        }});
+        QVERIFY(f.view->OnCommand(ID_SIM_RUN));
+        QVERIFY(script.Done());
+        QCOMPARE(text, QString::fromUtf8(ErrorsLeftText));
+        QVERIFY(!f.view->Sim().m_running);
+    }
+
+    // While running, every node is drawn in the Unselected colours; stopping brings back the
+    // editing picture.
+    void runningPictureIsPlain() {
+        Runnable f;
+        f.a->m_state = Selected;
+        f.doc.UpdateAllViews(HintRedraw);
+        QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0)); // A's left wall
+        f.Run();
+        QCOMPARE(Px(f.Grab(), 64, 80), Rgb(0, 0, 0));
+        f.Scroll(0, 20); // a new background for the new part
+        QCOMPARE(Px(f.Grab(), 64, 60), Rgb(0, 0, 0));
+        f.Scroll(0, 0);
+        QVERIFY(f.view->OnCommand(ID_SIM_RUN));
+        QVERIFY(!f.view->Sim().m_running);
+        QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0));
+    }
+
+    // During a run the left button does nothing but with the hand.
+    void leftButtonBlockedWhileRunning_data() {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("selection") << int(ID_TOOL_SELECT);
+        QTest::newRow("road end") << int(ID_TOOL_ROADEND);
+        QTest::newRow("straight road") << int(ID_TOOL_STRAIGHT);
+        QTest::newRow("hand") << int(ID_TOOL_HAND);
+    }
+    void leftButtonBlockedWhileRunning() {
+        QFETCH(int, tool);
+        Runnable f;
+        f.view->resize(200, 200);
+        f.Tool(tool);
+        f.Run();
+        const QPoint p = CellPoint(3, 3);
+        f.Move(p);
+        f.Press(p);
+        f.Move(p - QPoint(40, 0));
+        f.Release(p - QPoint(40, 0));
+        f.Click(CellPoint(2, 2));
+        QCOMPARE(f.doc.m_nodes.size(), std::size_t(2));
+        QCOMPARE(f.a->m_state, Unselected);
+        QCOMPARE(f.view->ScrollPosition().x, tool == ID_TOOL_HAND ? 40 : 0);
+    }
+
+    // Changing the grid size under a running view stops it, and says so.
+    void gridResizeStopsRun() {
+        RecordingShell shell;
+        Runnable f;
+        f.Run();
+        QVERIFY(f.doc.ResizeGrid(25, 25));
+        QVERIFY(!f.view->Sim().m_running);
+        QCOMPARE(shell.messages.size(), std::size_t(1));
+        QCOMPARE(shell.messages[0], QStringLiteral("Simulation arrêtée : la taille de la grille a changé."));
+        QCOMPARE(f.view->m_pixelWidth, 800);
+        QCOMPARE(Px(f.Grab(), 64, 80), Rgb(0, 0, 0));
+    }
+
+    // The log file dialog: a save dialog for csv files proposing the circuit's name; cancel
+    // changes nothing, a chosen file is opened and logging starts.
+    void logFileChosen() {
+        QTemporaryDir dir;
+        ViewFixture f;
+        f.doc.SetPathName(dir.filePath("circuit.tfl").toStdString());
+        const QString chosen = dir.filePath("journal");
+        QString proposed;
+        ModalScript script({[&](QWidget* w) {
+                                auto* d = qobject_cast<QFileDialog*>(w);
+                                QVERIFY(d);
+                                QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+                                QCOMPARE(d->defaultSuffix(), QStringLiteral("csv"));
+                                QCOMPARE(d->nameFilters(), (QStringList{"Fichiers Excel (*.csv)", "Tous les fichiers (*.*)"}));
+                                proposed = d->selectedFiles().value(0);
+                                d->reject();
+                            },
+                            [&](QWidget* w) {
+                                auto* d = qobject_cast<QFileDialog*>(w);
+                                QVERIFY(d);
+                                d->selectFile(chosen);
+                                static_cast<QDialog*>(d)->accept(); // QFileDialog hides it
+                            }});
+        QVERIFY(f.view->OnCommand(ID_LOG_FILE));
+        QCOMPARE(proposed, dir.filePath("circuit.csv"));
+        QVERIFY(!f.view->Sim().IsLogOpen());
+        QVERIFY(f.view->OnCommand(ID_LOG_FILE));
+        QVERIFY(script.Done());
+        QVERIFY(f.view->Sim().IsLogOpen());
+        QVERIFY(f.view->Sim().m_logEnabled);
+        QCOMPARE(QString::fromStdString(f.view->Sim().LogPath()), chosen + ".csv");
+    }
+
+    // A log that cannot be opened is told in a message box; no log is open afterwards.
+    void logFileRefused() {
+        QTemporaryDir dir;
+        // A folder where the log's name is taken by a folder: the file cannot be created.
+        const QString path = dir.filePath("journal.csv");
+        QVERIFY(QDir().mkpath(path));
+        ViewFixture f;
+        f.doc.SetPathName(path.toStdString());
+        QString text;
+        ModalScript script({[](QWidget* w) {
+                                auto* d = qobject_cast<QFileDialog*>(w);
+                                QVERIFY(d);
+                                // Accepted as it is, past the checks of the dialog.
+                                static_cast<QDialog*>(d)->done(QDialog::Accepted);
+                            },
+                            [&text](QWidget* w) {
+                                auto* box = qobject_cast<QMessageBox*>(w);
+                                QVERIFY(box);
+                                text = box->text();
+                                box->accept();
+                            }});
+        QVERIFY(f.view->OnCommand(ID_LOG_FILE));
+        QVERIFY(script.Done());
+        QVERIFY(text.contains(path));
+        QVERIFY(!f.view->Sim().IsLogOpen());
+        QVERIFY(!f.view->Sim().m_logEnabled);
+    }
+};
+
+static RegisterViewTest<SimViewTest> registerSimViewTest;
+
+#include "SimViewTest.moc"

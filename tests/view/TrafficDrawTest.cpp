@@ -1,0 +1,160 @@
+// What a running simulation draws: arrows, lights and cars, where and in which colours.
+#include "view/TrafficPainter.h"
+#include "view/ViewFixture.h"
+#include "view/ViewResources.h"
+#include "view/ViewTestRegistry.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+const QRgb White = Rgb(255, 255, 255);
+
+QImage Blank(int w = 200, int h = 200) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+// The bounding box of the pixels that are not white.
+QRect Painted(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (Px(img, x, y) != White)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+using CarMap = std::map<std::pair<int, int>, SimCar>;
+
+QImage PaintCars(const CarMap& cars, int unitSize, const QRect& area, QSize size = {200, 200}) {
+    QImage img = Blank(size.width(), size.height());
+    QPainter p(&img);
+    p.setClipRect(area);
+    const CTrafficPainter painter(CViewResources::Instance(), unitSize, 1.0);
+    painter.PaintCars(p, area, 40, 40, [&cars](int ux, int uy) -> const SimCar* {
+        const auto it = cars.find({ux, uy});
+        return it == cars.end() ? nullptr : &it->second;
+    });
+    return img;
+}
+
+SimCar Car(int id, bool obstacle = false) {
+    SimCar car;
+    car.id = id;
+    car.maxSpeed = obstacle ? 1 : 100;
+    return car;
+}
+
+} // namespace
+
+class TrafficDrawTest : public QObject {
+    Q_OBJECT
+private slots:
+    // At cell size 32 (unit 16) a green light of unit (4, 6) turned Right is the green disc at
+    // (70, 99): centred in its unit, pushed 3 pixels towards its side.
+    void lightPosition_data() {
+        QTest::addColumn<bool>("green");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("green right") << true << int(Right) << QPoint(70, 99);
+        QTest::newRow("red up") << false << int(Up) << QPoint(67, 96);
+        QTest::newRow("green left") << true << int(Left) << QPoint(64, 99);
+    }
+    void lightPosition() {
+        QFETCH(bool, green);
+        QFETCH(int, direction);
+        QFETCH(QPoint, topLeft);
+        SimLight light;
+        light.x = 4;
+        light.y = 6;
+        light.direction = direction;
+        light.green = green;
+        QImage img = Blank();
+        {
+            QPainter p(&img);
+            CTrafficPainter(CViewResources::Instance(), 16, 1.0).PaintLights(p, img.rect(), {light});
+        }
+        const QRect box = Painted(img);
+        QVERIFY2(QRect(topLeft, QSize(10, 10)).contains(box), qPrintable(QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        QVERIFY(box.width() >= 9 && box.height() >= 9);
+        const QColor centre = img.pixelColor(topLeft + QPoint(5, 5));
+        if (green)
+            QVERIFY(centre.green() > 150 && centre.red() < 100);
+        else
+            QVERIFY(centre.red() > 150 && centre.green() < 100);
+        // A dark rim.
+        QVERIFY(img.pixelColor(topLeft + QPoint(5, 0)).lightness() < 160);
+    }
+
+    // The arrow of a unit's only way out, blue, in the unit's middle; none for -1.
+    void arrows() {
+        QImage img = Blank();
+        {
+            QPainter p(&img);
+            CTrafficPainter(CViewResources::Instance(), 16, 1.0)
+                .PaintArrows(p, img.rect(), 10, 10, [](int ux, int uy) {
+                    return ux == 1 && uy == 2 ? int(Right) : -1;
+                });
+        }
+        const QRect box = Painted(img);
+        QVERIFY(QRect(19, 35, 10, 10).contains(box));
+        QVERIFY(box.width() >= 8);
+        const QColor c = img.pixelColor(24, 40);
+        QVERIFY(c.blue() > 150 && c.red() < 100);
+        // Pointing right: the tip column holds blue, the tail's far corner does not.
+        QVERIFY(img.pixelColor(27, 40).blue() > 150);
+        QVERIFY(Px(img, 27, 36) == White);
+    }
+
+    // Car 7 is red (7 mod 6 = 1), an obstacle car black whatever its id; 10 x 10 at unit
+    // size 16 starts 3 pixels into the unit.
+    void carColoursAndSquare() {
+        const CarMap cars{{{2, 3}, Car(7)}, {{5, 5}, Car(7, true)}, {{8, 1}, Car(8)}};
+        const QImage img = PaintCars(cars, 16, QRect(0, 0, 200, 200));
+        QCOMPARE(Px(img, 35, 51), Rgb(255, 0, 0));
+        QCOMPARE(Px(img, 44, 60), Rgb(255, 0, 0));
+        QCOMPARE(Px(img, 34, 51), White);
+        QCOMPARE(Px(img, 45, 60), White);
+        QCOMPARE(Px(img, 83, 83), Rgb(0, 0, 0));
+        QCOMPARE(Px(img, 131, 19), Rgb(255, 255, 0)); // id 8: yellow
+        QCOMPARE(Painted(img), QRect(35, 51, 10, 10) | QRect(83, 83, 10, 10) | QRect(131, 19, 10, 10));
+    }
+
+    // At unit size 8 the squares overlap their neighbours by a pixel; they are drawn column by
+    // column, so the unit to the right wins over the one below.
+    void overlapOrderAtSmallestZoom() {
+        const CarMap cars{{{0, 0}, Car(0)}, {{1, 0}, Car(1)}, {{0, 1}, Car(2)}};
+        const QImage img = PaintCars(cars, 8, QRect(0, 0, 200, 200));
+        QCOMPARE(Px(img, 0, 0), Rgb(0, 255, 255));
+        QCOMPARE(Px(img, 7, 0), Rgb(255, 0, 0));    // (1, 0) over (0, 0)
+        QCOMPARE(Px(img, 0, 8), Rgb(255, 255, 0));  // (0, 1) over (0, 0)
+        QCOMPARE(Px(img, 7, 8), Rgb(255, 0, 0));    // (1, 0) drawn after (0, 1)
+        QCOMPARE(Px(img, 16, 0), Rgb(255, 0, 0));
+        QCOMPARE(Px(img, 17, 0), White);
+    }
+
+    // Painting a part of the picture gives the same pixels there as painting all of it, also
+    // where a car of a unit outside that part reaches in.
+    void partialPaintMatchesWhole() {
+        CarMap cars;
+        for (int ux = 0; ux < 20; ++ux)
+            for (int uy = 0; uy < 20; ++uy)
+                if ((ux * 3 + uy) % 4 != 0)
+                    cars[{ux, uy}] = Car(ux * 20 + uy);
+        const QImage whole = PaintCars(cars, 8, QRect(0, 0, 160, 160), {160, 160});
+        const QRect part(40, 24, 41, 33); // edges at unit boundaries and in between
+        const QImage partial = PaintCars(cars, 8, part, {160, 160});
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                QCOMPARE(Px(partial, x, y), Px(whole, x, y));
+    }
+};
+
+static RegisterViewTest<TrafficDrawTest> registerTrafficDrawTest;
+
+#include "TrafficDrawTest.moc"

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "sim/Random.h"
+#include "view/GraphView.h"
+#include "view/ViewShell.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A document and one view of it, shown on the offscreen screen. Points are client pixels of the
+// view's viewport.
+struct ViewFixture {
+    explicit ViewFixture(int width = 20, int height = 20, QSize size = QSize(400, 300)) {
+        g_currentTool = ID_TOOL_SELECT;
+        doc.ResizeGrid(width, height);
+        view = std::make_unique<CGraphView>(&doc, random);
+        view->resize(size);
+        view->show();
+        (void)QTest::qWaitForWindowExposed(view.get());
+        // Moves to where the pointer already is are dropped: start from a corner no test uses.
+        Move(QPoint(Vp()->width() - 1, Vp()->height() - 1));
+    }
+    ~ViewFixture() {
+        view.reset();
+        g_currentTool = ID_TOOL_SELECT;
+    }
+
+    CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
+        CNode n;
+        n.SetType(type);
+        n.m_x = x;
+        n.m_y = y;
+        n.m_orientation = orientation;
+        n.m_length = length;
+        return doc.AddNode(n);
+    }
+
+    void Tool(int id) { doc.OnTool(id); }
+
+    QImage Grab() { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    QWidget* Vp() { return view->viewport(); }
+    void Press(QPoint p, Qt::KeyboardModifiers mods = {}) { QTest::mousePress(Vp(), Qt::LeftButton, mods, p); }
+    void Release(QPoint p, Qt::KeyboardModifiers mods = {}) { QTest::mouseRelease(Vp(), Qt::LeftButton, mods, p); }
+    void Move(QPoint p) { QTest::mouseMove(Vp(), p); }
+    void Click(QPoint p, Qt::KeyboardModifiers mods = {}) {
+        Press(p, mods);
+        Release(p, mods);
+    }
+    // Press, a move far enough to start a drag, then `to`, and the release there.
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        Press(from, mods);
+        Move(from + QPoint(0, 20));
+        Move(to);
+        Release(to, mods);
+    }
+    void Scroll(int x, int y) {
+        view->horizontalScrollBar()->setValue(x);
+        view->verticalScrollBar()->setValue(y);
+    }
+
+    CDoc doc;
+    CMtRandom random{1};
+    std::unique_ptr<CGraphView> view;
+};
+
+// The centre of a cell at cell size 32, plus an offset.
+inline QPoint CellPoint(int x, int y, int dx = 0, int dy = 0) { return {x * 32 + 16 + dx, y * 32 + 16 + dy}; }
+
+inline QRgb Px(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffffu; }
+inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xffffffu; }
+
+// Records what the view asks of the shell.
+class RecordingShell : public IViewShell {
+public:
+    RecordingShell() { SetViewShell(this); }
+    ~RecordingShell() override { SetViewShell(nullptr); }
+    RecordingShell(const RecordingShell&) = delete;
+    RecordingShell& operator=(const RecordingShell&) = delete;
+
+    void LoadSelection(CDoc* doc) override { calls.push_back(doc == nullptr ? "load:null" : "load:doc"); }
+    void SetSimBarInterval(int ms) override { calls.push_back("interval:" + std::to_string(ms)); }
+    void SetSimBarPeriod(int steps) override { calls.push_back("period:" + std::to_string(steps)); }
+    void RefreshStatusPanes() override { ++refreshes; }
+    void ShowStatusMessage(const QString& text) override { messages.push_back(text); }
+
+    std::vector<std::string> calls;
+    std::vector<QString> messages;
+    int refreshes = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The QTest classes of this executable, each registered by its own file.
+using ViewTestFactory = std::function<std::unique_ptr<QObject>()>;
+std::vector<ViewTestFactory>& ViewTestFactories();
+
+template <class T>
+struct RegisterViewTest {
+    RegisterViewTest() {
+        ViewTestFactories().push_back([] { return std::unique_ptr<QObject>(std::make_unique<T>()); });
+    }
+};
