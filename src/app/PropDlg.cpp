@@ -32,6 +32,16 @@ QLabel* Buddy(const char* text, QLineEdit* edit, QWidget* parent) {
     return label;
 }
 
+bool IsMnemonicKey(const QKeyEvent* event) {
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier &&
+           event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
+}
+
+QChar MnemonicOf(const QString& text) {
+    const qsizetype amp = text.indexOf(u'&');
+    return amp >= 0 && amp + 1 < text.size() ? text.at(amp + 1).toUpper() : QChar();
+}
+
 } // namespace
 
 CPropDlg::CPropDlg(QWidget* owner)
@@ -109,8 +119,11 @@ void CPropDlg::CreateControls() {
         if (previous != nullptr)
             setTabOrder(previous, Edit(f));
         previous = Edit(f);
+        const char* text = f < 5 ? labels[f] : exitLabels[f - 5];
+        m_mnemonics.emplace_back(MnemonicOf(QString::fromUtf8(text)), Edit(f));
     }
     setTabOrder(previous, m_statistics);
+    m_mnemonics.emplace_back(MnemonicOf(m_statistics->text()), m_statistics);
 }
 
 // --- Loading and exchange --------------------------------------------------------------------
@@ -210,6 +223,44 @@ void CPropDlg::OnOkOrCancel() {
 
 // --- Window events ---------------------------------------------------------------------------
 
+// Keys typed here are the window's own, as in any dialog: the main window's keys (single letters
+// choosing tools, Ctrl+A...) do not reach through it.
+bool CPropDlg::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool CPropDlg::OnMnemonic(QChar letter) {
+    std::vector<QWidget*> matches;
+    for (const auto& [key, widget] : m_mnemonics)
+        if (key == letter)
+            matches.push_back(widget);
+    if (matches.empty())
+        return false;
+    // The first match after the focus in tab order, else the first one.
+    QWidget* target = matches.front();
+    bool afterFocus = false;
+    for (const auto& [key, widget] : m_mnemonics) {
+        if (widget == focusWidget()) {
+            afterFocus = true;
+            continue;
+        }
+        if (afterFocus && key == letter) {
+            target = widget;
+            break;
+        }
+    }
+    target->setFocus(Qt::ShortcutFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->selectAll();
+    else if (target == m_statistics && matches.size() == 1)
+        m_statistics->click();
+    return true;
+}
+
 bool CPropDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::FocusOut:
@@ -221,6 +272,12 @@ bool CPropDlg::eventFilter(QObject* watched, QEvent* event) {
             m_reporting = false;
         break;
     case QEvent::KeyPress:
+        m_reporting = false;
+        // An edit would take Alt and a letter as text.
+        if (const auto* key = static_cast<QKeyEvent*>(event);
+            IsMnemonicKey(key) && OnMnemonic(QChar(key->key())))
+            return true;
+        break;
     case QEvent::MouseButtonPress: m_reporting = false; break;
     default: break;
     }
@@ -232,7 +289,10 @@ void CPropDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape: OnOkOrCancel(); return;
-    default: QDialog::keyPressEvent(event);
+    default:
+        if (IsMnemonicKey(event) && OnMnemonic(QChar(event->key())))
+            return;
+        QDialog::keyPressEvent(event);
     }
 }
 

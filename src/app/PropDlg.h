@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class CDoc;
 class QCheckBox;
@@ -47,6 +49,7 @@ public:
     NodeProps m_values;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -57,11 +60,16 @@ private:
     // Enter and Escape: apply, and hide unless a field is going to be refused.
     void OnOkOrCancel();
     bool FieldsValid() const;
+    // Alt and a field's underlined letter: the next field with that letter after the focus, in
+    // tab order; a check box that alone has its letter is clicked.
+    bool OnMnemonic(QChar letter);
     QPoint DefaultPosition() const;
 
     // Indexed by NodeProps field; the statistics field has no edit.
     std::array<QLineEdit*, NodeProps::FieldCount> m_edits{};
     QCheckBox* m_statistics = nullptr;
+    // The fields in tab order with their underlined letters.
+    std::vector<std::pair<QChar, QWidget*>> m_mnemonics;
     bool m_applyPending = false;
     // Set while a refusal is shown and until its field has the focus again: the focus changes
     // that the message causes must not apply (and refuse) once more.

@@ -270,6 +270,30 @@ private slots:
         QVERIFY(f.app.prompts.messages.isEmpty());
     }
 
+    // Keys typed in the window are its own: its mnemonics work even where the menu bar has the
+    // same letter, and letters do not choose tools.
+    void keysStayInTheWindow() {
+        PropFixture f;
+        QLineEdit* speed = g_propDlg->Edit(Speed);
+        speed->setFocus();
+        QTest::keyClick(speed, Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), g_propDlg->Edit(8));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), g_propDlg->Edit(6));
+        // Two fields share S: the next one after the focus in tab order, in turn.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), g_propDlg->StatisticsBox());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), g_propDlg->Edit(4));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), g_propDlg->StatisticsBox());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(g_currentTool, int{ID_TOOL_SELECT});
+        QVERIFY(!f.app.Doc()->HasSelection());
+        QVERIFY(g_propDlg->StatisticsBox()->isChecked());
+    }
+
     void propertiesCommandShowsAndHides() {
         PropFixture f;
         CMainFrame* frame = f.app.Frame();
