@@ -27,8 +27,9 @@ const CDoc& CityDoc(int n) {
     return *doc;
 }
 
-// Long enough for the traffic to fill the city from its borders.
-int WarmUpSteps(int n) { return 300 + 30 * n; }
+// Long enough for the traffic to reach deep into the city from its borders (it never stops
+// filling up: the road ends feed more cars than the junctions let through).
+constexpr int WarmUpSteps = 600;
 
 void BM_StepCity(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -36,7 +37,7 @@ void BM_StepCity(benchmark::State& state) {
     CMtRandom random(12345);
     CSimulation sim(random);
     sim.BuildUnitGraph(doc);
-    for (int i = 0; i < WarmUpSteps(n); ++i)
+    for (int i = 0; i < WarmUpSteps; ++i)
         sim.Step();
     std::int64_t carSteps = 0;
     for (auto _ : state) {

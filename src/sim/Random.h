@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 
 // Every random decision of the simulation is one call of Next(), reduced modulo a bound (100 for
 // percentages, the number of waiting cars when a unit picks one). Tests script the values.
@@ -19,17 +18,30 @@ public:
     }
 };
 
-// The program's generator: std::mt19937, so that a run with a given seed can be reproduced.
+// The program's generator: the 32-bit Mersenne Twister, output for output the sequence of
+// std::mt19937 with the same seed, so that a run with a given seed can be reproduced. Its own
+// implementation hands out many draws at once without a call per draw.
 class CMtRandom : public IRandomSource {
 public:
-    explicit CMtRandom(std::uint32_t seed) : m_engine(seed) {}
-    std::uint32_t Next() override { return static_cast<std::uint32_t>(m_engine()); }
-    void Fill(std::uint32_t* out, std::size_t count) override {
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::uint32_t>(m_engine());
+    explicit CMtRandom(std::uint32_t seed) { Seed(seed); }
+    std::uint32_t Next() override {
+        if (m_pos == StateSize)
+            Twist();
+        return Temper(m_state[m_pos++]);
     }
-    void Seed(std::uint32_t seed) { m_engine.seed(seed); }
+    void Fill(std::uint32_t* out, std::size_t count) override;
+    void Seed(std::uint32_t seed);
 
 private:
-    std::mt19937 m_engine;
+    static constexpr std::size_t StateSize = 624;
+    static std::uint32_t Temper(std::uint32_t y) {
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        return y ^ (y >> 18);
+    }
+    void Twist();
+
+    std::uint32_t m_state[StateSize];
+    std::size_t m_pos = StateSize;
 };

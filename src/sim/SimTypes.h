@@ -23,9 +23,9 @@ inline constexpr std::array<int, 8> AngleHeading{0, 4, 1, 5, 2, 6, 3, 7};
 // Heading of a one-unit move (dx, dy), indexed by (dy + 1) * 3 + (dx + 1); the centre holds 0.
 inline constexpr std::array<int, 9> MoveHeading{7, 0, 4, 3, 0, 1, 6, 2, 5};
 
-constexpr int OppositeHeading(int h) {
-    return AngleHeading[static_cast<std::size_t>((HeadingAngle[static_cast<std::size_t>(h)] + 4) % 8)];
-}
+// The opposite heading, AngleHeading[(HeadingAngle[h] + 4) % 8], as a table.
+inline constexpr std::array<int, 8> OppositeHeadingTable{2, 3, 0, 1, 6, 7, 4, 5};
+constexpr int OppositeHeading(int h) { return OppositeHeadingTable[static_cast<std::size_t>(h)]; }
 
 // A road end: births at its unit, sink beside it.
 struct SimSource {

@@ -29,7 +29,7 @@ Point CSimulation::ActiveUnit(int index) const {
 
 int CSimulation::UnitSpeedLimit(int ux, int uy) const {
     const int r = RoadIndex(ux, uy);
-    return r < 0 ? 0 : m_roads[static_cast<std::size_t>(r)].speedLimit;
+    return r < 0 ? 0 : m_limits[static_cast<std::size_t>(r)];
 }
 
 int CSimulation::UnitLight(int ux, int uy) const {
@@ -47,7 +47,7 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = RoadIndex(ux, uy);
-    if (r < 0 || m_roads[static_cast<std::size_t>(r)].speedLimit == 0)
+    if (r < 0 || m_limits[static_cast<std::size_t>(r)] == 0)
         return -1;
     const SimExitList* widest = &Exits(r, 0);
     for (int h = 1; h < 8; ++h)
@@ -118,18 +118,21 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     state.maxSpeed = car.maxSpeed;
     state.exit = car.exit;
     state.patience = car.patience;
-    state.moveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
+    state.moveCount = 0;
+    state.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
     state.flags = 0;
     m_carGrid[static_cast<std::size_t>(r)] = slot;
     state.unit = r;
     SetHeadingFrom(state, car.heading);
     m_carsStale = true;
+    m_prepared = false;
     return true;
 }
 
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_neighbours) +
+    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_exitIndex) + bytes(m_limits) +
+           bytes(m_neighbours) +
            bytes(m_sourceUnits) + bytes(m_carGrid) + bytes(m_gate) + bytes(m_lightUnits) +
            bytes(m_lightUnitStart) + m_scratch.Bytes() + bytes(m_carStates) + bytes(m_cars) +
            bytes(m_sources) + bytes(m_lights);

@@ -5,6 +5,7 @@
 #include "sim/Random.h"
 #include "sim/SimTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,15 +85,13 @@ public:
     std::size_t AllocatedBytes() const;
 
 private:
-    // A road unit as the step reads it. Its exit lists are shared by all units with the same
-    // eight lists: `exits` indexes m_exitTables.
+    // What the step seldom reads of a road unit; its speed limit and exit lists are kept in
+    // arrays of their own.
     struct RoadUnit {
         std::uint16_t x = 0;
         std::uint16_t y = 0;
-        std::int32_t speedLimit = 0;
         std::int32_t light = -1;
         std::int32_t source = -1;
-        std::uint32_t exits = 0;
     };
     // What the step reads and writes of a car, kept apart from the SimCar records (which hold
     // the rest, and are brought up to date only when someone reads them) so that the loops over
@@ -106,7 +105,8 @@ private:
         std::int8_t exit = -1;
         std::int8_t patience = 10;
         std::uint8_t flags = 0;
-        std::uint8_t moveCount = 0;
+        std::uint8_t moveCount = 0;     // moves in the step being run
+        std::uint8_t lastMoveCount = 0; // moves in the last step run (what SimCar shows)
     };
     static constexpr std::uint8_t CanMove = 1;
     static constexpr std::uint8_t OnSink = 2;   // no move offered for its heading: it leaves
@@ -154,22 +154,32 @@ private:
     void MoveCar(int from, int to, int slot, int moveHeading);
     void PlaceCar(int unit, int slot);
     // Moves made by the step are one unit long: the heading of the move from the previous unit
-    // is known without the positions.
-    void SetHeadingFrom(CarState& car, int moveHeading);
+    // is known without the positions. A car that comes onto a sink is visited next time.
+    void SetHeadingFrom(CarState& car, int moveHeading) {
+        car.heading = static_cast<std::int8_t>(moveHeading);
+        const bool sink = Exits(car.unit, moveHeading).count == 0;
+        car.flags = static_cast<std::uint8_t>((car.flags & ~OnSink) | (sink ? OnSink : 0));
+        if (sink)
+            m_scratch.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1} << (car.unit % 64);
+    }
     void TickLights();
     void UpdateGate(int light);
     void ClampSpeed(CarState& car) const;
     void RemoveDepartedCars();
     void Births();
     void LeaveNetwork(int slot, int road);
-    int CarAtStart(int road) const {
-        return m_scratch.arrived[static_cast<std::size_t>(road)] ? -1 : m_carGrid[static_cast<std::size_t>(road)];
-    }
+    // The car standing on the unit when the sub-step began and still there, or -1.
+    int CarAtStart(int road) const { return std::max(m_carGrid[static_cast<std::size_t>(road)], -1); }
     void PublishCars() const;
 
     int RoadIndex(int ux, int uy) const;
     const SimExitList& Exits(int road, int heading) const {
-        return m_exitTables[m_roads[road].exits].lists[heading];
+        return m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]].lists[static_cast<std::size_t>(heading)];
+    }
+    // The road unit one step away in that heading, or -1.
+    int Neighbour(int road, int heading) const {
+        const int d = m_neighbours[static_cast<std::size_t>(road) * 8 + static_cast<std::size_t>(heading)];
+        return d == 0 ? -1 : road + d;
     }
 
     IRandomSource& m_random;
@@ -188,12 +198,18 @@ private:
     std::vector<std::int32_t> m_unitMap;
     std::vector<RoadUnit> m_roads;
     std::vector<ExitTable> m_exitTables;
-    // Road index of the unit one step away in each of the eight headings, or -1.
-    std::vector<std::int32_t> m_neighbours;
+    // Per road unit: its exit lists (an index into m_exitTables, which holds each distinct set
+    // of eight lists once) and its speed limit.
+    std::vector<std::uint32_t> m_exitIndex;
+    std::vector<std::int32_t> m_limits;
+    // Per road unit and heading: how far along the road-unit numbering the unit one step away
+    // lies, or 0 when it is not road. Neighbours are never more than two columns of units apart,
+    // so the distance fits in 16 bits.
+    std::vector<std::int16_t> m_neighbours;
     // Birth unit of each source as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> m_sourceUnits;
-    // Car slot per road unit, or -1. During a sub-step a unit whose `arrived` flag is set
-    // counts as free for what was there at the start of the sub-step.
+    // Car slot per road unit, or -1. During a sub-step a car that moves in is written as
+    // -2 - slot: the unit counts as free for what was there when the sub-step began.
     std::vector<std::int32_t> m_carGrid;
     // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
     // (capped; a car never goes faster than 100) and its light (-1 while red).
@@ -205,7 +221,6 @@ private:
     // Scratch of the step, sized by the build so that the step never allocates. Each sub-step
     // clears what it touched, so the cost follows the cars, not the network.
     struct Scratch {
-        std::vector<std::uint8_t> arrived;     // per road unit: a car moved in this sub-step
         std::vector<std::int8_t> requestCount; // per road unit: requests waiting, or Vacated
         std::vector<std::uint8_t> requests;    // 8 per road unit: headings back to the askers
         // Bitsets over the road units: units the request pass visits (a ready car, or one that
@@ -213,7 +228,7 @@ private:
         std::vector<std::uint64_t> visit;
         std::vector<std::uint64_t> requested;
         std::vector<std::uint64_t> sinkPending;
-        std::vector<std::int32_t> arrivals;   // units with `arrived` set
+        std::vector<std::int32_t> arrivals;   // units a car moved into
         std::vector<std::int32_t> touched;    // units asked for
         std::vector<std::int32_t> queue;      // the pass being served
         std::vector<std::int32_t> insertions; // units freed during the pass
@@ -233,6 +248,9 @@ private:
         std::size_t Bytes() const;
     };
     Scratch m_scratch;
+    // The sub-steps and movers of the next step are known (from the speeds the last step left).
+    bool m_prepared = false;
+    int m_subSteps = 1;
     std::vector<CarState> m_carStates;
     mutable std::vector<SimCar> m_cars;
     mutable bool m_carsStale = false;

@@ -37,27 +37,59 @@ template <class F> inline void TakeEachBit(std::vector<std::uint64_t>& bits, F&&
 
 } // namespace
 
+inline void CSimulation::PlaceCar(int unit, int slot) {
+    m_carGrid[static_cast<std::size_t>(unit)] = -2 - slot;
+    m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
+    CarState& car = m_carStates[static_cast<std::size_t>(slot)];
+    car.flags &= static_cast<std::uint8_t>(~CanMove);
+    ++car.moveCount;
+    car.exit = -1;
+    car.unit = unit;
+}
+
+inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
+    m_carGrid[static_cast<std::size_t>(from)] = -1;
+    PlaceCar(to, slot);
+    SetHeadingFrom(m_carStates[static_cast<std::size_t>(slot)], moveHeading);
+}
+
+inline void CSimulation::ClampSpeed(CarState& car) const {
+    if (car.speed < 0) {
+        car.speed = 0;
+        return;
+    }
+    const int limit = m_limits[static_cast<std::size_t>(car.unit)];
+    car.speed = std::min({car.speed, limit, static_cast<int>(car.maxSpeed)});
+}
+
 void CSimulation::Step() {
     if (!m_built)
         return;
     TickLights();
 
-    int subSteps = 1;
     Scratch& w = m_scratch;
-    w.moverCount = 0;
-    for (int i = 0; i < m_carCount; ++i) {
-        CarState& car = m_carStates[static_cast<std::size_t>(i)];
-        car.moveCount = 0;
-        subSteps = std::max(subSteps, car.speed);
-        if (car.speed > 0)
-            w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
+    if (!m_prepared) {
+        // Cars put in by hand since the last step: count the sub-steps and the movers anew.
+        m_subSteps = 1;
+        w.moverCount = 0;
+        for (int i = 0; i < m_carCount; ++i) {
+            const CarState& car = m_carStates[static_cast<std::size_t>(i)];
+            m_subSteps = std::max(m_subSteps, car.speed);
+            if (car.speed > 0)
+                w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
+        }
     }
+    // The number of sub-steps is fixed for the step, whatever happens to the speeds.
+    const int subSteps = m_subSteps;
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
     // Cars still waiting to free their unit are dropped with the departed cars below.
     w.leaveNowCount = w.leaveLaterCount = 0;
 
     RemoveDepartedCars();
+    // Speeds adapt; the sub-steps and the movers of the next step follow from them.
+    m_subSteps = 1;
+    w.moverCount = 0;
     for (int i = 0; i < m_carCount; ++i) {
         CarState& car = m_carStates[static_cast<std::size_t>(i)];
         // A car that made every move its speed allowed speeds up; one that missed a move slows
@@ -67,9 +99,15 @@ void CSimulation::Step() {
         else if (car.moveCount < car.speed)
             --car.speed;
         ClampSpeed(car);
+        car.lastMoveCount = car.moveCount;
+        car.moveCount = 0;
+        m_subSteps = std::max(m_subSteps, car.speed);
+        if (car.speed > 0)
+            w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
     }
     ++m_stats.time;
     Births();
+    m_prepared = true;
     m_carsStale = true;
 }
 
@@ -77,7 +115,6 @@ void CSimulation::SubStep(int s) {
     Scratch& w = m_scratch;
     std::int8_t* const requestCount = w.requestCount.data();
     std::uint8_t* const requests = w.requests.data();
-    const std::int32_t* const neighbours = m_neighbours.data();
     CarState* const cars = m_carStates.data();
 
     // Cars that came onto a sink since the last sub-step leave when their unit is visited.
@@ -139,7 +176,7 @@ void CSimulation::SubStep(int s) {
             }
         }
         const int exit = car.exit;
-        const std::int32_t t = neighbours[r * 8 + static_cast<std::size_t>(exit)];
+        const int t = Neighbour(static_cast<int>(r), exit);
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || requestCount[t] == Vacated)
             return;
@@ -185,7 +222,7 @@ void CSimulation::SubStep(int s) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = count == 1 ? (m_random.Next(), 0) : m_random.Draw(count);
                 const int back = asked[k];
-                const std::int32_t n = neighbours[static_cast<std::size_t>(u) * 8 + static_cast<std::size_t>(back)];
+                const int n = Neighbour(u, back);
                 const int a = CarAtStart(n);
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
@@ -225,7 +262,8 @@ void CSimulation::SubStep(int s) {
 void CSimulation::EndSubStep() {
     Scratch& w = m_scratch;
     for (std::int32_t u : std::span(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount))) {
-        w.arrived[static_cast<std::size_t>(u)] = 0;
+        std::int32_t& cell = m_carGrid[static_cast<std::size_t>(u)];
+        cell = -2 - cell;
         w.requestCount[static_cast<std::size_t>(u)] = 0;
     }
     w.arrivalCount = 0;
@@ -239,27 +277,3 @@ void CSimulation::EndSubStep() {
     w.leaveLaterCount = 0;
 }
 
-void CSimulation::PlaceCar(int unit, int slot) {
-    m_carGrid[static_cast<std::size_t>(unit)] = slot;
-    m_scratch.arrived[static_cast<std::size_t>(unit)] = 1;
-    m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
-    CarState& car = m_carStates[static_cast<std::size_t>(slot)];
-    car.flags &= static_cast<std::uint8_t>(~CanMove);
-    ++car.moveCount;
-    car.exit = -1;
-    car.unit = unit;
-}
-
-void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
-    m_carGrid[static_cast<std::size_t>(from)] = -1;
-    PlaceCar(to, slot);
-    SetHeadingFrom(m_carStates[static_cast<std::size_t>(slot)], moveHeading);
-}
-
-void CSimulation::SetHeadingFrom(CarState& car, int moveHeading) {
-    car.heading = static_cast<std::int8_t>(moveHeading);
-    const bool sink = Exits(car.unit, moveHeading).count == 0;
-    car.flags = static_cast<std::uint8_t>((car.flags & ~OnSink) | (sink ? OnSink : 0));
-    if (sink)
-        SetBit(m_scratch.sinkPending, static_cast<std::size_t>(car.unit));
-}

@@ -6,7 +6,6 @@
 
 void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
-    arrived.assign(roads, 0);
     requestCount.assign(roads, 0);
     requests.assign(roads * 8, 0);
     visit.assign(words, 0);
@@ -26,7 +25,7 @@ void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
 
 std::size_t CSimulation::Scratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(arrived) + bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
+    return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
            bytes(sinkPending) + bytes(arrivals) + bytes(touched) + bytes(queue) + bytes(insertions) +
            bytes(readyCars) + bytes(movers) + bytes(leaveNow) + bytes(leaveLater) + bytes(draws);
 }
@@ -73,17 +72,8 @@ void CSimulation::UpdateGate(int light) {
     const auto last = static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light) + 1]);
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_lightUnits[k]);
-        m_gate[r] = green ? static_cast<std::int8_t>(std::clamp(m_roads[r].speedLimit, -1, 127)) : std::int8_t{-1};
+        m_gate[r] = green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
     }
-}
-
-void CSimulation::ClampSpeed(CarState& car) const {
-    if (car.speed < 0) {
-        car.speed = 0;
-        return;
-    }
-    const int limit = m_roads[static_cast<std::size_t>(car.unit)].speedLimit;
-    car.speed = std::min({car.speed, limit, static_cast<int>(car.maxSpeed)});
 }
 
 void CSimulation::RemoveDepartedCars() {
@@ -142,8 +132,9 @@ void CSimulation::Births() {
         car.maxSpeed = obstacle ? 1 : 100;
         car.slowDownPercent = obstacle ? 50 : 5;
         car.patience = 10;
-        car.moveCount = 1; // a birth counts as a placement, like every move
+        car.lastMoveCount = 1; // a birth counts as a placement, like every move
         m_carGrid[static_cast<std::size_t>(unit)] = slot;
+        m_scratch.movers[static_cast<std::size_t>(m_scratch.moverCount++)] = slot;
         SetHeadingFrom(car, source.heading);
     }
 }
@@ -161,7 +152,7 @@ void CSimulation::PublishCars() const {
         record.x = unit.x;
         record.y = unit.y;
         record.canMove = (car.flags & CanMove) != 0;
-        record.moveCount = car.moveCount;
+        record.moveCount = car.lastMoveCount;
         record.patience = car.patience;
     }
     m_carsStale = false;

@@ -36,7 +36,9 @@ void CSimulation::FreeBuild() {
     std::vector<std::int32_t>().swap(m_unitMap);
     std::vector<RoadUnit>().swap(m_roads);
     std::vector<ExitTable>().swap(m_exitTables);
-    std::vector<std::int32_t>().swap(m_neighbours);
+    std::vector<std::uint32_t>().swap(m_exitIndex);
+    std::vector<std::int32_t>().swap(m_limits);
+    std::vector<std::int16_t>().swap(m_neighbours);
     std::vector<std::int32_t>().swap(m_sourceUnits);
     std::vector<std::int32_t>().swap(m_carGrid);
     std::vector<std::int8_t>().swap(m_gate);
@@ -46,6 +48,7 @@ void CSimulation::FreeBuild() {
     std::vector<SimCar>().swap(m_cars);
     std::vector<CarState>().swap(m_carStates);
     m_carsStale = false;
+    m_prepared = false;
     std::vector<UnitSetup>().swap(m_setups);
     std::vector<SourceMark>().swap(m_sourceMarks);
     std::vector<SimSource>().swap(m_sources);
@@ -327,6 +330,8 @@ void CSimulation::NumberRoadUnits() {
 
     const std::size_t roads = m_setups.size();
     m_roads.assign(roads, RoadUnit{});
+    m_exitIndex.assign(roads, 0);
+    m_limits.assign(roads, 0);
     std::unordered_map<ExitTable, std::uint32_t, ExitTableHash> tables;
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
@@ -338,19 +343,19 @@ void CSimulation::NumberRoadUnits() {
             RoadUnit& unit = m_roads[static_cast<std::size_t>(r)];
             unit.x = static_cast<std::uint16_t>(x);
             unit.y = static_cast<std::uint16_t>(y);
-            unit.speedLimit = setup.speedLimit;
+            m_limits[static_cast<std::size_t>(r)] = setup.speedLimit;
             unit.light = setup.light;
             const ExitTable table = MakeExitTable(setup);
             const auto [it, added] = tables.try_emplace(table, static_cast<std::uint32_t>(m_exitTables.size()));
             if (added)
                 m_exitTables.push_back(table);
-            unit.exits = it->second;
+            m_exitIndex[static_cast<std::size_t>(r)] = it->second;
             slot = r;
         }
     }
     std::vector<UnitSetup>().swap(m_setups);
 
-    m_neighbours.assign(roads * 8, -1);
+    m_neighbours.assign(roads * 8, 0);
     for (std::size_t r = 0; r < roads; ++r) {
         for (int heading = 0; heading < 8; ++heading) {
             const Offset d = HeadingStep(heading);
@@ -358,8 +363,11 @@ void CSimulation::NumberRoadUnits() {
             const int ny = m_roads[r].y + d.dy;
             if (nx < 0 || ny < 0 || nx >= m_unitWidth || ny >= m_unitHeight)
                 continue;
-            m_neighbours[r * 8 + static_cast<std::size_t>(heading)] =
-                std::max(m_unitMap[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)], -1);
+            const std::int32_t n = m_unitMap[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)];
+            const std::int64_t distance = std::int64_t{n} - static_cast<std::int64_t>(r);
+            if (n >= 0 && distance >= std::numeric_limits<std::int16_t>::min() &&
+                distance <= std::numeric_limits<std::int16_t>::max())
+                m_neighbours[r * 8 + static_cast<std::size_t>(heading)] = static_cast<std::int16_t>(distance);
         }
     }
 
@@ -386,7 +394,7 @@ void CSimulation::NumberRoadUnits() {
                 static_cast<std::int32_t>(r);
     m_gate.assign(roads, 0);
     for (std::size_t r = 0; r < roads; ++r)
-        m_gate[r] = static_cast<std::int8_t>(std::clamp(m_roads[r].speedLimit, -1, 127));
+        m_gate[r] = static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127));
     for (std::size_t l = 0; l < m_lights.size(); ++l)
         UpdateGate(static_cast<int>(l));
 

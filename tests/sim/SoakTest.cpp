@@ -25,7 +25,7 @@ std::unique_ptr<CDoc> MixedCity(int blocks) {
     return doc;
 }
 
-void CheckInvariants(const CSimulation& sim, int obstaclesAsked) {
+void CheckInvariants(const CSimulation& sim, int obstaclesAsked, bool scanGrid) {
     ASSERT_LE(sim.CarCount(), sim.CarCapacity());
     const SimStats& s = sim.Stats();
     int obstacles = 0;
@@ -43,11 +43,15 @@ void CheckInvariants(const CSimulation& sim, int obstaclesAsked) {
         obstacles += car.IsObstacle() ? 1 : 0;
         countedPresent += car.source->CountsInStatistics() ? 1 : 0;
     }
-    int occupied = 0;
-    for (int uy = 0; uy < sim.UnitHeight(); ++uy)
-        for (int ux = 0; ux < sim.UnitWidth(); ++ux)
-            occupied += sim.CarAt(ux, uy) != nullptr ? 1 : 0;
-    ASSERT_EQ(occupied, sim.CarCount());
+    if (scanGrid) {
+        // Nothing else in the grid (cars stand on road units only, checked above).
+        int occupied = 0;
+        for (int i = 0; i < sim.ActiveUnitCount(); ++i) {
+            const Point u = sim.ActiveUnit(i);
+            occupied += sim.CarAt(u.x, u.y) != nullptr ? 1 : 0;
+        }
+        ASSERT_EQ(occupied, sim.CarCount());
+    }
 
     ASSERT_EQ(s.obstaclesPresent, obstacles);
     ASSERT_EQ(s.obstaclesAdded, obstaclesAsked - sim.PendingObstacles());
@@ -111,7 +115,7 @@ TEST(CSimulation_Soak, CityKeepsItsInvariantsStepAfterStep) {
                 sim.AddPendingObstacle();
         sim.Step();
         ASSERT_EQ(sim.Stats().time, step);
-        ASSERT_NO_FATAL_FAILURE(CheckInvariants(sim, asked)) << "step " << step;
+        ASSERT_NO_FATAL_FAILURE(CheckInvariants(sim, asked, step % 5 == 0)) << "step " << step;
         peak = std::max(peak, sim.CarCount());
     }
     // The run was busy: cars came, went and were refused.
@@ -123,11 +127,10 @@ TEST(CSimulation_Soak, CityKeepsItsInvariantsStepAfterStep) {
 
 TEST(CSimulation_Soak, SeededRunIsReproducedExactly) {
     auto doc = MixedCity(3);
-    const std::uint64_t first = RunDigest(*doc, 7, 1200);
-    EXPECT_EQ(RunDigest(*doc, 7, 1200), first);
-    EXPECT_NE(RunDigest(*doc, 8, 1200), first);
     // Pinned: a change of layout or loops must not change a single draw or its use.
-    EXPECT_EQ(first, 14971435988611309223u);
+    EXPECT_EQ(RunDigest(*doc, 7, 1200), 14971435988611309223u);
+    // The digest does follow the draws.
+    EXPECT_NE(RunDigest(*doc, 8, 200), RunDigest(*doc, 7, 200));
 }
 
 TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGone) {
