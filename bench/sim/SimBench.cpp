@@ -5,7 +5,6 @@
 #include "support/CityBuilder.h"
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
 
@@ -46,8 +45,10 @@ void BM_StepCity(benchmark::State& state) {
     }
     state.counters["cars"] = static_cast<double>(sim.CarCount());
     state.counters["roadUnits"] = static_cast<double>(sim.ActiveUnitCount());
-    state.counters["carSteps/s"] = benchmark::Counter(static_cast<double>(carSteps), benchmark::Counter::kIsRate);
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["carSteps/s"] =
+        benchmark::Counter(static_cast<double>(carSteps), benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StepCity)->Arg(10)->Arg(30)->Arg(110)->Unit(benchmark::kMicrosecond);
 

@@ -19,20 +19,27 @@ inline std::uint32_t Mix(std::uint32_t upper, std::uint32_t lower, std::uint32_t
 #if defined(__SSE2__)
 // Four words at once, exactly as four calls of Mix.
 inline __m128i Mix4(__m128i upper, __m128i lower, __m128i far) {
-    const __m128i y = _mm_or_si128(_mm_and_si128(upper, _mm_set1_epi32(static_cast<int>(UpperMask))),
-                                   _mm_and_si128(lower, _mm_set1_epi32(static_cast<int>(LowerMask))));
+    const __m128i y =
+        _mm_or_si128(_mm_and_si128(upper, _mm_set1_epi32(static_cast<int>(UpperMask))),
+                     _mm_and_si128(lower, _mm_set1_epi32(static_cast<int>(LowerMask))));
     const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
     return _mm_xor_si128(_mm_xor_si128(far, _mm_srli_epi32(y, 1)),
                          _mm_and_si128(odd, _mm_set1_epi32(static_cast<int>(MatrixA))));
 }
 
-inline __m128i Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const std::uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(std::uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 inline __m128i Temper4(__m128i y) {
     y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
-    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9d2c5680u))));
-    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xefc60000u))));
+    y = _mm_xor_si128(
+        y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(static_cast<int>(0x9d2c5680u))));
+    y = _mm_xor_si128(
+        y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(static_cast<int>(0xefc60000u))));
     return _mm_xor_si128(y, _mm_srli_epi32(y, 18));
 }
 #endif
@@ -42,7 +49,8 @@ inline __m128i Temper4(__m128i y) {
 void CMtRandom::Seed(std::uint32_t seed) {
     m_state[0] = seed;
     for (std::size_t i = 1; i < StateSize; ++i)
-        m_state[i] = 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+        m_state[i] =
+            1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
     m_pos = StateSize;
 }
 

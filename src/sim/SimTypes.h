@@ -25,7 +25,9 @@ inline constexpr std::array<int, 9> MoveHeading{7, 0, 4, 3, 0, 1, 6, 2, 5};
 
 // The opposite heading, AngleHeading[(HeadingAngle[h] + 4) % 8], as a table.
 inline constexpr std::array<int, 8> OppositeHeadingTable{2, 3, 0, 1, 6, 7, 4, 5};
-constexpr int OppositeHeading(int h) { return OppositeHeadingTable[static_cast<std::size_t>(h)]; }
+constexpr int OppositeHeading(int h) {
+    return OppositeHeadingTable[static_cast<std::size_t>(h)];
+}
 
 // A road end: births at its unit, sink beside it.
 struct SimSource {
@@ -54,7 +56,8 @@ struct SimLight {
 
     void Tick() {
         if (countdown != 0) {
-            --countdown;
+            // A negative duration from a file counts down the long way round, without overflow.
+            countdown = static_cast<int>(static_cast<unsigned>(countdown) - 1u);
             return;
         }
         green = !green;
@@ -101,7 +104,9 @@ struct SimStats {
     int generated = 0;
     int arrived = 0;
     int refused = 0;
-    int tripTimeTotal = 0;
+    // Wider than the others: a busy network sums more than 2^31 steps of trips within minutes
+    // of fast running.
+    std::int64_t tripTimeTotal = 0;
     int obstaclesPresent = 0;
     int obstaclesAdded = 0;
     float batchGenerationRate = 0;

@@ -3,6 +3,7 @@
 #include "model/Node.h"
 
 #include <algorithm>
+#include <functional>
 
 CSimulation::CSimulation(IRandomSource& random) : m_random(random) {}
 
@@ -77,8 +78,9 @@ std::span<const SimCar> CSimulation::Cars() const {
 const SimSource* CSimulation::SourceAt(int ux, int uy) const {
     if (!m_built || ux < 0 || uy < 0 || ux >= m_unitWidth || uy >= m_unitHeight)
         return nullptr;
-    const std::int32_t v = m_unitMap[static_cast<std::size_t>(uy) * static_cast<std::size_t>(m_unitWidth) +
-                                     static_cast<std::size_t>(ux)];
+    const std::int32_t v =
+        m_unitMap[static_cast<std::size_t>(uy) * static_cast<std::size_t>(m_unitWidth) +
+                  static_cast<std::size_t>(ux)];
     int source = -1;
     if (v >= 0)
         source = m_roads[static_cast<std::size_t>(v)].source;
@@ -88,8 +90,12 @@ const SimSource* CSimulation::SourceAt(int ux, int uy) const {
 }
 
 void CSimulation::DetachNodes(const std::vector<const CNode*>& nodes) {
+    // A whole document may be going: look the sources up in a sorted copy.
+    std::vector<const CNode*> doomed(nodes);
+    std::sort(doomed.begin(), doomed.end(), std::less<>());
     for (SimSource& source : m_sources) {
-        if (source.node != nullptr && std::find(nodes.begin(), nodes.end(), source.node) != nodes.end()) {
+        if (source.node != nullptr &&
+            std::binary_search(doomed.begin(), doomed.end(), source.node, std::less<>())) {
             source.lastStatistics = source.node->m_props.statistics;
             source.node = nullptr;
         }
@@ -131,9 +137,8 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_exitIndex) + bytes(m_limits) +
-           bytes(m_neighbours) +
-           bytes(m_sourceUnits) + bytes(m_carGrid) + bytes(m_gate) + bytes(m_lightUnits) +
-           bytes(m_lightUnitStart) + m_scratch.Bytes() + bytes(m_carStates) + bytes(m_cars) +
-           bytes(m_sources) + bytes(m_lights);
+    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_exitIndex) +
+           bytes(m_limits) + bytes(m_neighbours) + bytes(m_sourceUnits) + bytes(m_carGrid) +
+           bytes(m_gate) + bytes(m_lightUnits) + bytes(m_lightUnitStart) + m_scratch.Bytes() +
+           bytes(m_carStates) + bytes(m_cars) + bytes(m_sources) + bytes(m_lights);
 }

@@ -160,7 +160,8 @@ private:
         const bool sink = Exits(car.unit, moveHeading).count == 0;
         car.flags = static_cast<std::uint8_t>((car.flags & ~OnSink) | (sink ? OnSink : 0));
         if (sink)
-            m_scratch.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1} << (car.unit % 64);
+            m_scratch.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1}
+                                                                              << (car.unit % 64);
     }
     void TickLights();
     void UpdateGate(int light);
@@ -169,16 +170,20 @@ private:
     void Births();
     void LeaveNetwork(int slot, int road);
     // The car standing on the unit when the sub-step began and still there, or -1.
-    int CarAtStart(int road) const { return std::max(m_carGrid[static_cast<std::size_t>(road)], -1); }
+    int CarAtStart(int road) const {
+        return std::max(m_carGrid[static_cast<std::size_t>(road)], -1);
+    }
     void PublishCars() const;
 
     int RoadIndex(int ux, int uy) const;
     const SimExitList& Exits(int road, int heading) const {
-        return m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]].lists[static_cast<std::size_t>(heading)];
+        return m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]]
+            .lists[static_cast<std::size_t>(heading)];
     }
     // The road unit one step away in that heading, or -1.
     int Neighbour(int road, int heading) const {
-        const int d = m_neighbours[static_cast<std::size_t>(road) * 8 + static_cast<std::size_t>(heading)];
+        const int d =
+            m_neighbours[static_cast<std::size_t>(road) * 8 + static_cast<std::size_t>(heading)];
         return d == 0 ? -1 : road + d;
     }
 
@@ -238,7 +243,7 @@ private:
         // when they left while not ready. Pairs (unit, slot).
         std::vector<std::int32_t> leaveNow;
         std::vector<std::int32_t> leaveLater;
-        std::vector<std::uint32_t> draws;     // slowing draws of a sub-step, birth draws
+        std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
         int moverCount = 0;
         int arrivalCount = 0;
         int leaveNowCount = 0;

@@ -276,4 +276,3 @@ void CSimulation::EndSubStep() {
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
 }
-

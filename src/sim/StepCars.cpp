@@ -26,8 +26,9 @@ void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
 std::size_t CSimulation::Scratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
-           bytes(sinkPending) + bytes(arrivals) + bytes(touched) + bytes(queue) + bytes(insertions) +
-           bytes(readyCars) + bytes(movers) + bytes(leaveNow) + bytes(leaveLater) + bytes(draws);
+           bytes(sinkPending) + bytes(arrivals) + bytes(touched) + bytes(queue) +
+           bytes(insertions) + bytes(readyCars) + bytes(movers) + bytes(leaveNow) +
+           bytes(leaveLater) + bytes(draws);
 }
 
 void CSimulation::LeaveNetwork(int slot, int road) {
@@ -69,17 +70,20 @@ void CSimulation::TickLights() {
 void CSimulation::UpdateGate(int light) {
     const bool green = m_lights[static_cast<std::size_t>(light)].green;
     const auto first = static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light)]);
-    const auto last = static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light) + 1]);
+    const auto last =
+        static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light) + 1]);
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_lightUnits[k]);
-        m_gate[r] = green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
+        m_gate[r] =
+            green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
     }
 }
 
 void CSimulation::RemoveDepartedCars() {
     for (int i = 0; i < m_carCount; ++i) {
         while (m_carStates[static_cast<std::size_t>(i)].flags & Departed) {
-            const std::size_t unit = static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
+            const std::size_t unit =
+                static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
             if (m_carGrid[unit] == i)
                 m_carGrid[unit] = -1;
             const int last = --m_carCount;
@@ -87,7 +91,8 @@ void CSimulation::RemoveDepartedCars() {
                 return;
             m_carStates[static_cast<std::size_t>(i)] = m_carStates[static_cast<std::size_t>(last)];
             m_cars[static_cast<std::size_t>(i)] = m_cars[static_cast<std::size_t>(last)];
-            const std::size_t moved = static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
+            const std::size_t moved =
+                static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
             if (m_carGrid[moved] == last)
                 m_carGrid[moved] = i;
         }

@@ -1,32 +1,25 @@
-// Construction of the unit graph: road units with their speed limits, lights and exit lists,
-// the sources of the road ends and the lights of the junctions.
-#include "sim/Simulation.h"
-
+// Construction of the unit graph: what each node makes of its units (speed limits, lights and
+// candidate moves), the sources of the road ends and the lights of the junctions.
 #include "model/Direction.h"
 #include "model/Doc.h"
 #include "model/Node.h"
+#include "sim/Simulation.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <limits>
-#include <unordered_map>
 
 namespace {
 
 // Exit of the four units of a turn, relative to its orientation, from corner o on.
 constexpr std::array<int, 4> TurnExitTable{0, 1, 1, 2};
 
-constexpr int DiagonalTowards(int corner) { return 4 + Wrap4(corner); }
+constexpr int DiagonalTowards(int corner) {
+    return 4 + Wrap4(corner);
+}
 
 constexpr int Clamp32(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
-}
-
-Offset HeadingStep(int h) {
-    return h < 4 ? DirectionOffset[static_cast<std::size_t>(h)]
-                 : DiagonalOffset[static_cast<std::size_t>(h - 4)];
+                                                     std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -92,7 +85,9 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
     const int o = Wrap4(node.m_orientation);
     const std::int64_t x = node.m_x;
     const std::int64_t y = node.m_y;
-    const auto weight = [&p](int d) { return p.exitProbability[static_cast<std::size_t>(Wrap4(d))]; };
+    const auto weight = [&p](int d) {
+        return p.exitProbability[static_cast<std::size_t>(Wrap4(d))];
+    };
 
     switch (node.m_type) {
     case RoadEnd: {
@@ -109,8 +104,8 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
         m_sources.push_back(source);
         const int birthSetup = SetUpUnit(birth.x, birth.y, limit, -1, {{{o, 1}}});
         // Numbered later; remember the unit itself (or that it lies outside the grid).
-        m_sourceUnits.push_back(birthSetup < 0 ? -1
-                                               : static_cast<std::int32_t>(birth.y * m_unitWidth + birth.x));
+        m_sourceUnits.push_back(
+            birthSetup < 0 ? -1 : static_cast<std::int32_t>(birth.y * m_unitWidth + birth.x));
         SetUpUnit(sink.x, sink.y, limit, -1, {});
         for (int k = 0; k < 4; ++k) {
             const UnitPos u = GetCellUnit(x, y, k);
@@ -122,7 +117,8 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
     case Turn:
         for (int k = 0; k < 4; ++k) {
             const UnitPos u = GetCellUnit(x, y, o + k);
-            SetUpUnit(u.x, u.y, limit, -1, {{{Wrap4(o + TurnExitTable[static_cast<std::size_t>(k)]), 1}}});
+            SetUpUnit(u.x, u.y, limit, -1,
+                      {{{Wrap4(o + TurnExitTable[static_cast<std::size_t>(k)]), 1}}});
         }
         break;
     case StraightRoad: {
@@ -173,7 +169,8 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
         centre(o, {{{o, weight(o)}, {DiagonalTowards(o + 2), weight(o + 2)}, {-1, 0}}});
         centre(o + 1, {{{o, weight(o)}, {Wrap4(o + 1), weight(o + 1)}, {-1, 0}}});
         centre(o + 2, {{{Wrap4(o + 2), weight(o + 2)}, {-1, 0}, {-1, 0}}});
-        centre(o + 3, {{{Wrap4(o + 2), weight(o + 2)}, {DiagonalTowards(o + 1), weight(o + 1)}, {-1, 0}}});
+        centre(o + 3,
+               {{{Wrap4(o + 2), weight(o + 2)}, {DiagonalTowards(o + 1), weight(o + 1)}, {-1, 0}}});
         break;
     }
     case Crossroad: {
@@ -253,152 +250,4 @@ int CSimulation::AddLight(const NodeProps& props, UnitPos unit, int direction, b
     light.redTime = green ? props.redDuration : props.greenDuration;
     m_lights.push_back(light);
     return static_cast<int>(m_lights.size()) - 1;
-}
-
-CSimulation::ExitTable CSimulation::MakeExitTable(const UnitSetup& setup) {
-    std::size_t n = 0;
-    while (n < setup.candidates.size() && setup.candidates[n].heading >= 0)
-        ++n;
-    ExitTable table;
-    for (int h = 0; h < 8; ++h) {
-        SimExitList& list = table.lists[static_cast<std::size_t>(h)];
-        std::array<const Candidate*, 3> admitted{};
-        int count = 0;
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Candidate& c = setup.candidates[i];
-            // Within a quarter turn either way: no sharp turn, no U-turn.
-            const int d = std::abs(HeadingAngle[static_cast<std::size_t>(h)] -
-                                   HeadingAngle[static_cast<std::size_t>(c.heading)]);
-            if (d <= 2 || d >= 6) {
-                admitted[static_cast<std::size_t>(count++)] = &c;
-                total += c.weight;
-            }
-        }
-        std::int64_t sum = 0;
-        for (int i = 0; i < count; ++i) {
-            const Candidate& c = *admitted[static_cast<std::size_t>(i)];
-            sum += c.weight;
-            // Weights from a file may be anything; a draw is 0..99, so clamping to 0..100
-            // changes no choice.
-            const std::int64_t percent = total == 0 ? 0 : (100 * sum) / total;
-            SimExit& e = list.entries[static_cast<std::size_t>(i)];
-            e.heading = static_cast<std::int8_t>(c.heading);
-            e.cumulativePercent = static_cast<std::int8_t>(std::clamp<std::int64_t>(percent, 0, 100));
-        }
-        list.count = static_cast<std::int8_t>(count);
-    }
-    if (setup.trimHeading >= 0) {
-        SimExitList& list = table.lists[static_cast<std::size_t>(setup.trimHeading)];
-        if (list.count > 0) {
-            --list.count;
-            list.entries[static_cast<std::size_t>(list.count)] = SimExit{};
-        }
-    }
-    return table;
-}
-
-namespace {
-
-struct ExitTableHash {
-    template <class T> std::size_t operator()(const T& table) const {
-        std::size_t h = 1469598103934665603ULL;
-        for (const SimExitList& list : table.lists) {
-            std::size_t v = static_cast<std::size_t>(static_cast<std::uint8_t>(list.count));
-            for (const SimExit& e : list.entries)
-                v = (v << 16) ^ (static_cast<std::size_t>(static_cast<std::uint8_t>(e.heading)) << 8) ^
-                    static_cast<std::uint8_t>(e.cumulativePercent);
-            h = (h ^ v) * 1099511628211ULL;
-        }
-        return h;
-    }
-};
-
-} // namespace
-
-void CSimulation::NumberRoadUnits() {
-    const std::size_t w = static_cast<std::size_t>(m_unitWidth);
-    const std::size_t h = static_cast<std::size_t>(m_unitHeight);
-    // Column by column, top to bottom, without walking the grid against its memory order.
-    std::vector<std::int32_t> columnStart(w + 1, 0);
-    for (std::size_t y = 0; y < h; ++y)
-        for (std::size_t x = 0; x < w; ++x)
-            if (m_unitMap[y * w + x] >= 0)
-                ++columnStart[x + 1];
-    for (std::size_t x = 0; x < w; ++x)
-        columnStart[x + 1] += columnStart[x];
-
-    const std::size_t roads = m_setups.size();
-    m_roads.assign(roads, RoadUnit{});
-    m_exitIndex.assign(roads, 0);
-    m_limits.assign(roads, 0);
-    std::unordered_map<ExitTable, std::uint32_t, ExitTableHash> tables;
-    for (std::size_t y = 0; y < h; ++y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            std::int32_t& slot = m_unitMap[y * w + x];
-            if (slot < 0)
-                continue;
-            const UnitSetup& setup = m_setups[static_cast<std::size_t>(slot)];
-            const std::int32_t r = columnStart[x]++;
-            RoadUnit& unit = m_roads[static_cast<std::size_t>(r)];
-            unit.x = static_cast<std::uint16_t>(x);
-            unit.y = static_cast<std::uint16_t>(y);
-            m_limits[static_cast<std::size_t>(r)] = setup.speedLimit;
-            unit.light = setup.light;
-            const ExitTable table = MakeExitTable(setup);
-            const auto [it, added] = tables.try_emplace(table, static_cast<std::uint32_t>(m_exitTables.size()));
-            if (added)
-                m_exitTables.push_back(table);
-            m_exitIndex[static_cast<std::size_t>(r)] = it->second;
-            slot = r;
-        }
-    }
-    std::vector<UnitSetup>().swap(m_setups);
-
-    m_neighbours.assign(roads * 8, 0);
-    for (std::size_t r = 0; r < roads; ++r) {
-        for (int heading = 0; heading < 8; ++heading) {
-            const Offset d = HeadingStep(heading);
-            const int nx = m_roads[r].x + d.dx;
-            const int ny = m_roads[r].y + d.dy;
-            if (nx < 0 || ny < 0 || nx >= m_unitWidth || ny >= m_unitHeight)
-                continue;
-            const std::int32_t n = m_unitMap[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)];
-            const std::int64_t distance = std::int64_t{n} - static_cast<std::int64_t>(r);
-            if (n >= 0 && distance >= std::numeric_limits<std::int16_t>::min() &&
-                distance <= std::numeric_limits<std::int16_t>::max())
-                m_neighbours[r * 8 + static_cast<std::size_t>(heading)] = static_cast<std::int16_t>(distance);
-        }
-    }
-
-    for (const SourceMark& mark : m_sourceMarks) {
-        std::int32_t& v = m_unitMap[static_cast<std::size_t>(mark.unit)];
-        if (v >= 0)
-            m_roads[static_cast<std::size_t>(v)].source = mark.source;
-        else
-            v = -2 - mark.source;
-    }
-    std::vector<SourceMark>().swap(m_sourceMarks);
-
-    m_lightUnitStart.assign(m_lights.size() + 1, 0);
-    for (const RoadUnit& unit : m_roads)
-        if (unit.light >= 0)
-            ++m_lightUnitStart[static_cast<std::size_t>(unit.light) + 1];
-    for (std::size_t l = 0; l < m_lights.size(); ++l)
-        m_lightUnitStart[l + 1] += m_lightUnitStart[l];
-    m_lightUnits.assign(static_cast<std::size_t>(m_lightUnitStart.back()), 0);
-    std::vector<std::int32_t> fill(m_lightUnitStart.begin(), m_lightUnitStart.end() - 1);
-    for (std::size_t r = 0; r < roads; ++r)
-        if (m_roads[r].light >= 0)
-            m_lightUnits[static_cast<std::size_t>(fill[static_cast<std::size_t>(m_roads[r].light)]++)] =
-                static_cast<std::int32_t>(r);
-    m_gate.assign(roads, 0);
-    for (std::size_t r = 0; r < roads; ++r)
-        m_gate[r] = static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127));
-    for (std::size_t l = 0; l < m_lights.size(); ++l)
-        UpdateGate(static_cast<int>(l));
-
-    for (std::int32_t& unit : m_sourceUnits)
-        if (unit >= 0)
-            unit = std::max(m_unitMap[static_cast<std::size_t>(unit)], -1);
 }

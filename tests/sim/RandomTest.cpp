@@ -1,7 +1,6 @@
 #include "sim/Random.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <vector>
 

@@ -36,7 +36,8 @@ inline NodeProps ExitProps(int up, int right, int down, int left) {
     return p;
 }
 
-inline std::unique_ptr<CDoc> MakeDoc(int width, int height, std::initializer_list<NodeRecord> nodes) {
+inline std::unique_ptr<CDoc> MakeDoc(int width, int height,
+                                     std::initializer_list<NodeRecord> nodes) {
     CircuitData data;
     data.width = width;
     data.height = height;

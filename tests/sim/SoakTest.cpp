@@ -1,11 +1,9 @@
+#include "model/Direction.h"
 #include "sim/SimFixtures.h"
 #include "support/CityBuilder.h"
 
-#include "model/Direction.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -72,12 +70,14 @@ struct Digest {
     void Add(std::int64_t v) { value = (value ^ static_cast<std::uint64_t>(v)) * 1099511628211ULL; }
     void Add(const CSimulation& sim) {
         const SimStats& s = sim.Stats();
-        for (int v : {s.time, s.generated, s.arrived, s.refused, s.tripTimeTotal, s.obstaclesPresent,
-                      s.obstaclesAdded, sim.CarCount()})
+        for (std::int64_t v :
+             {std::int64_t{s.time}, std::int64_t{s.generated}, std::int64_t{s.arrived},
+              std::int64_t{s.refused}, s.tripTimeTotal, std::int64_t{s.obstaclesPresent},
+              std::int64_t{s.obstaclesAdded}, std::int64_t{sim.CarCount()}})
             Add(v);
         for (const SimCar& c : sim.Cars())
-            for (int v : {c.id, c.birthTime, c.speed, int{c.heading}, int{c.exit}, c.x, c.y, int{c.patience},
-                          int{c.maxSpeed}})
+            for (int v : {c.id, c.birthTime, c.speed, int{c.heading}, int{c.exit}, c.x, c.y,
+                          int{c.patience}, int{c.maxSpeed}})
                 Add(v);
         for (const SimLight& l : sim.Lights())
             Add(l.green);
@@ -138,14 +138,17 @@ TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGon
     struct Detacher : IDocObserver {
         explicit Detacher(CSimulation& s) : sim(s) {}
         void OnUpdate(int) override {}
-        void OnNodesDeleting(const std::vector<const CNode*>& nodes) override { sim.DetachNodes(nodes); }
+        void OnNodesDeleting(const std::vector<const CNode*>& nodes) override {
+            sim.DetachNodes(nodes);
+        }
         CSimulation& sim;
     };
     for (const int flag : {1, 0}) {
         SCOPED_TRACE(flag);
         // Facing road ends: cars of the left one arrive at the right one.
-        SimBench b(MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50, flag)),
-                                  Rec(RoadEnd, 1, 0, Left, 0, Props(3, 50))}));
+        SimBench b(MakeDoc(2, 1,
+                           {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50, flag)),
+                            Rec(RoadEnd, 1, 0, Left, 0, Props(3, 50))}));
         Detacher detacher(b.sim);
         b.doc->AddView(&detacher);
         b.random.Add({0, 99});
@@ -169,7 +172,8 @@ TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGon
 }
 
 TEST(CSimulation_DetachNodes, AttachedSourceReadsTheFlagAtEachCount) {
-    SimBench b(MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50)), Rec(RoadEnd, 1, 0, Left)}));
+    SimBench b(
+        MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50)), Rec(RoadEnd, 1, 0, Left)}));
     b.random.Add({0, 99});
     b.sim.Step();
     b.doc->m_nodes[0]->m_props.statistics = 0; // switched in the Properties window

@@ -1,9 +1,7 @@
+#include "model/Direction.h"
 #include "sim/SimFixtures.h"
 
-#include "model/Direction.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -12,15 +10,17 @@ namespace {
 // (unit (1, 1), heading Right) drive along unit row 1 and leave at the right end's sink (40, 1).
 std::unique_ptr<CDoc> Line(NodeProps leftEnd = Props(3, 50), NodeProps road = Props(3),
                            NodeProps rightEnd = Props(3, 50)) {
-    return MakeDoc(21, 2, {Rec(RoadEnd, 0, 0, Right, 0, leftEnd), Rec(StraightRoad, 1, 0, Right, 18, road),
-                           Rec(RoadEnd, 20, 0, Left, 0, rightEnd)});
+    return MakeDoc(21, 2,
+                   {Rec(RoadEnd, 0, 0, Right, 0, leftEnd), Rec(StraightRoad, 1, 0, Right, 18, road),
+                    Rec(RoadEnd, 20, 0, Left, 0, rightEnd)});
 }
 
 // Two road ends facing each other: cars born at the left one (unit (1, 1)) step straight into
 // the right one's sink (2, 1).
 std::unique_ptr<CDoc> FacingEnds(int leftStatistics, int rightStatistics) {
-    return MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50, leftStatistics)),
-                          Rec(RoadEnd, 1, 0, Left, 0, Props(3, 50, rightStatistics))});
+    return MakeDoc(2, 1,
+                   {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50, leftStatistics)),
+                    Rec(RoadEnd, 1, 0, Left, 0, Props(3, 50, rightStatistics))});
 }
 
 // A road from a road end at the top into a crossroad whose light on that branch stays red for
@@ -29,8 +29,9 @@ std::unique_ptr<CDoc> FacingEnds(int leftStatistics, int rightStatistics) {
 std::unique_ptr<CDoc> RedLight(int sync, int birthProbability) {
     NodeProps junction;
     junction.lightSync = sync;
-    return MakeDoc(9, 8, {Rec(RoadEnd, 4, 0, Down, 0, Props(3, birthProbability)),
-                          Rec(StraightRoad, 4, 1, Down, 2), Rec(Crossroad, 3, 4, Up, 0, junction)});
+    return MakeDoc(9, 8,
+                   {Rec(RoadEnd, 4, 0, Down, 0, Props(3, birthProbability)),
+                    Rec(StraightRoad, 4, 1, Down, 2), Rec(Crossroad, 3, 4, Up, 0, junction)});
 }
 
 } // namespace
@@ -198,16 +199,18 @@ TEST(CSimulation_Step, UnitsFreedInAPassAreServedLastFreedFirst) {
     // Three parallel roads make a block of road units; exits are set by hand. A1 and A2 move
     // into free units in the first pass and free (1, 1) and (1, 4), each wanted by two cars.
     // The next pass serves (1, 4) first: it was freed last.
-    SimBench b(MakeDoc(6, 3, {Rec(StraightRoad, 0, 0, Right, 5), Rec(StraightRoad, 0, 1, Right, 5),
-                              Rec(StraightRoad, 0, 2, Right, 5)}));
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 1, 1, Right, 1, Right)));              // A1
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(2, 1, 4, Left, 1, Right)));               // A2
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(3, 0, 0, Left, 1, HeadingDownRight)));    // B1
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(4, 0, 1, Right, 1, Right)));              // C1
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(5, 0, 3, Right, 1, HeadingDownRight)));   // B2
-    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(6, 0, 4, Left, 1, Right)));               // C2
+    SimBench b(MakeDoc(6, 3,
+                       {Rec(StraightRoad, 0, 0, Right, 5), Rec(StraightRoad, 0, 1, Right, 5),
+                        Rec(StraightRoad, 0, 2, Right, 5)}));
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 1, 1, Right, 1, Right)));            // A1
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(2, 1, 4, Left, 1, Right)));             // A2
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(3, 0, 0, Left, 1, HeadingDownRight)));  // B1
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(4, 0, 1, Right, 1, Right)));            // C1
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(5, 0, 3, Right, 1, HeadingDownRight))); // B2
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(6, 0, 4, Left, 1, Right)));             // C2
     b.random.Add(99, 6);
-    b.random.Add({0, 0, 0, 1}); // first pass; then (1, 4) picks its first request, (1, 1) its second
+    b.random.Add(
+        {0, 0, 0, 1}); // first pass; then (1, 4) picks its first request, (1, 1) its second
     b.sim.Step();
     EXPECT_TRUE(b.random.AllConsumed());
     EXPECT_EQ(b.random.ExtraDraws(), 0u);
@@ -239,6 +242,16 @@ TEST(CSimulation_Step, ArrivalCountsAtTheSinkAndInStatisticsByTheBirthEnd) {
         EXPECT_EQ(b.sim.Sources()[0].arrivedCount, 0);
         EXPECT_EQ(b.sim.Sources()[1].arrivedCount, 1);
     }
+}
+
+TEST(CSimulation_Step, TripTimeTotalCountsPastTwoBillion) {
+    SimBench b(FacingEnds(1, 1));
+    ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 2, 1, Right, 1), 0));
+    b.sim.Stats().time = 1000;
+    b.sim.Stats().tripTimeTotal = 2147483647 - 500;
+    b.sim.Step();
+    EXPECT_EQ(b.sim.Stats().arrived, 1);
+    EXPECT_EQ(b.sim.Stats().tripTimeTotal, std::int64_t{2147483647} + 499);
 }
 
 TEST(CSimulation_Step, CarLeavingWhileNotReadyKeepsItsUnitOneSubStep) {
@@ -285,9 +298,10 @@ TEST(CSimulation_Step, PendingObstacleCarsAreBornFirstInSourceOrder) {
     };
     for (const Case& c : {Case{false, {true, true, false}}, Case{true, {true, true}}}) {
         SCOPED_TRACE(c.firstBlocked);
-        SimBench b(MakeDoc(9, 3, {Rec(RoadEnd, 1, 1, Right, 0, Props(3, 100)),
-                                  Rec(RoadEnd, 4, 1, Right, 0, Props(3, 100)),
-                                  Rec(RoadEnd, 7, 1, Right, 0, Props(3, 100))}));
+        SimBench b(MakeDoc(9, 3,
+                           {Rec(RoadEnd, 1, 1, Right, 0, Props(3, 100)),
+                            Rec(RoadEnd, 4, 1, Right, 0, Props(3, 100)),
+                            Rec(RoadEnd, 7, 1, Right, 0, Props(3, 100))}));
         if (c.firstBlocked) {
             ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(99, 3, 3, Right, 0)));
         }

@@ -1,9 +1,7 @@
+#include "model/Direction.h"
 #include "sim/SimFixtures.h"
 
-#include "model/Direction.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <vector>
 
@@ -41,8 +39,9 @@ std::string Dump(const CSimulation& sim) {
     std::ostringstream out;
     for (int uy = 0; uy < sim.UnitHeight(); ++uy)
         for (int ux = 0; ux < sim.UnitWidth(); ++ux) {
-            out << sim.IsRoadUnit(ux, uy) << sim.UnitSpeedLimit(ux, uy) << ',' << sim.UnitLight(ux, uy)
-                << ',' << (sim.SourceAt(ux, uy) ? sim.SourceAt(ux, uy) - sim.Sources().data() : -1);
+            out << sim.IsRoadUnit(ux, uy) << sim.UnitSpeedLimit(ux, uy) << ','
+                << sim.UnitLight(ux, uy) << ','
+                << (sim.SourceAt(ux, uy) ? sim.SourceAt(ux, uy) - sim.Sources().data() : -1);
             for (int h = 0; h < 8; ++h)
                 for (const Entry& e : List(sim, ux, uy, h))
                     out << ' ' << e.heading << ':' << e.cumulative;
@@ -52,8 +51,8 @@ std::string Dump(const CSimulation& sim) {
         out << s.x << ',' << s.y << ',' << s.probability << ',' << s.heading << ','
             << s.generatedCount << ',' << s.arrivedCount << '\n';
     for (const SimLight& l : sim.Lights())
-        out << l.x << ',' << l.y << ',' << l.direction << ',' << l.green << ',' << l.countdown << ','
-            << l.greenTime << ',' << l.redTime << '\n';
+        out << l.x << ',' << l.y << ',' << l.direction << ',' << l.green << ',' << l.countdown
+            << ',' << l.greenTime << ',' << l.redTime << '\n';
     return out.str();
 }
 
@@ -143,7 +142,8 @@ TEST(CSimulation_BuildUnitGraph, StraightRoadHasTwoOneWayLanes) {
 TEST(CSimulation_BuildUnitGraph, CrossroadCornerOffersStraightRightAndLeft) {
     SimBench b(MakeDoc(8, 8, {Rec(Crossroad, 2, 2, Up, 0, ExitProps(10, 10, 10, 10))}));
     // Centre cell (3, 3). A car coming from the right onto corner 0.
-    EXPECT_EQ(List(b.sim, 7, 6, Left), (std::vector<Entry>{{Up, 33}, {HeadingDownLeft, 66}, {Left, 100}}));
+    EXPECT_EQ(List(b.sim, 7, 6, Left),
+              (std::vector<Entry>{{Up, 33}, {HeadingDownLeft, 66}, {Left, 100}}));
     // Passing the corner straight on: only straight on.
     EXPECT_EQ(Headings(b.sim, 7, 6, Up), std::vector<int>{Up});
 
@@ -213,7 +213,8 @@ TEST(CSimulation_BuildUnitGraph, TJunctionWeightsComeFromTheSideWhereTheCarLeave
         EXPECT_EQ(List(b.sim, corner3.x, corner3.y, Wrap4(o + 2)),
                   (std::vector<Entry>{{Wrap4(o + 2), 25}, {4 + Wrap4(o + 1), 100}}));
         const Point corner1 = CellUnit(3, 3, o + 1);
-        EXPECT_EQ(List(b.sim, corner1.x, corner1.y, o), (std::vector<Entry>{{o, 25}, {Wrap4(o + 1), 100}}));
+        EXPECT_EQ(List(b.sim, corner1.x, corner1.y, o),
+                  (std::vector<Entry>{{o, 25}, {Wrap4(o + 1), 100}}));
         const Point corner0 = CellUnit(3, 3, o);
         EXPECT_EQ(List(b.sim, corner0.x, corner0.y, Wrap4(o + 3)),
                   (std::vector<Entry>{{o, 50}, {4 + Wrap4(o + 2), 100}}));
@@ -235,7 +236,8 @@ TEST(CSimulation_BuildUnitGraph, TJunctionWeightsComeFromTheSideWhereTheCarLeave
 
 TEST(CSimulation_BuildUnitGraph, AllZeroWeightsGiveZeroCumulativePercents) {
     SimBench b(MakeDoc(8, 8, {Rec(Crossroad, 2, 2, Up, 0, ExitProps(0, 0, 0, 0))}));
-    EXPECT_EQ(List(b.sim, 7, 6, Left), (std::vector<Entry>{{Up, 0}, {HeadingDownLeft, 0}, {Left, 0}}));
+    EXPECT_EQ(List(b.sim, 7, 6, Left),
+              (std::vector<Entry>{{Up, 0}, {HeadingDownLeft, 0}, {Left, 0}}));
     EXPECT_EQ(List(b.sim, 7, 6, Up), (std::vector<Entry>{{Up, 0}}));
 }
 
@@ -291,8 +293,10 @@ TEST(CSimulation_BuildUnitGraph, FacingRoadEndsLeadIntoEachOthersSink) {
 }
 
 TEST(CSimulation_BuildUnitGraph, RebuildGivesTheSameGraphAndEmptiesTheRun) {
-    auto doc = MakeDoc(12, 12, {Rec(RoadEnd, 0, 5, Right, 0, Props(3, 100)), Rec(StraightRoad, 1, 5, Right, 2),
-                                Rec(Crossroad, 4, 4), Rec(TJunction, 7, 4, Left), Rec(Turn, 9, 9, Up)});
+    auto doc =
+        MakeDoc(12, 12,
+                {Rec(RoadEnd, 0, 5, Right, 0, Props(3, 100)), Rec(StraightRoad, 1, 5, Right, 2),
+                 Rec(Crossroad, 4, 4), Rec(TJunction, 7, 4, Left), Rec(Turn, 9, 9, Up)});
     ASSERT_NE(doc, nullptr);
     ScriptedRandom random(0);
     CSimulation sim(random);
@@ -318,7 +322,8 @@ TEST(CSimulation_BuildUnitGraph, RebuildGivesTheSameGraphAndEmptiesTheRun) {
 }
 
 TEST(CSimulation_AllocSimArrays, FreesTheBuildAndTakesTheNewSize) {
-    SimBench b(MakeDoc(6, 6, {Rec(RoadEnd, 0, 2, Right, 0, Props(3, 100)), Rec(RoadEnd, 1, 2, Left)}));
+    SimBench b(
+        MakeDoc(6, 6, {Rec(RoadEnd, 0, 2, Right, 0, Props(3, 100)), Rec(RoadEnd, 1, 2, Left)}));
     b.sim.Step();
     ASSERT_TRUE(b.sim.IsBuilt());
     ASSERT_NE(b.sim.CarAt(1, 5), nullptr);
@@ -337,10 +342,10 @@ TEST(CSimulation_AllocSimArrays, FreesTheBuildAndTakesTheNewSize) {
 
 TEST(CSimulation_BuildUnitGraph, NodesFromAFileThatOverlapOrLeaveTheGridAreSafe) {
     // A file may hold overlapping nodes and nodes beyond the grid; the editor never makes them.
-    SimBench b(MakeDoc(6, 6, {Rec(StraightRoad, 0, 1, Right, 5), Rec(StraightRoad, 2, 0, Down, 5),
-                              Rec(StraightRoad, 3, -1000000, Down, 2000000),
-                              Rec(RoadEnd, 100, 100, Up, 0, Props(3, 100)),
-                              Rec(Crossroad, 4, 4)}));
+    SimBench b(MakeDoc(6, 6,
+                       {Rec(StraightRoad, 0, 1, Right, 5), Rec(StraightRoad, 2, 0, Down, 5),
+                        Rec(StraightRoad, 3, -1000000, Down, 2000000),
+                        Rec(RoadEnd, 100, 100, Up, 0, Props(3, 100)), Rec(Crossroad, 4, 4)}));
     const CSimulation& sim = b.sim;
     int road = 0;
     for (int uy = 0; uy < sim.UnitHeight(); ++uy)

@@ -13,8 +13,12 @@ int CitySide(int crossroads, int roadLength) {
 
 } // namespace
 
-int CityGridWidth(const CityOptions& options) { return CitySide(options.columns, options.roadLength); }
-int CityGridHeight(const CityOptions& options) { return CitySide(options.rows, options.roadLength); }
+int CityGridWidth(const CityOptions& options) {
+    return CitySide(options.columns, options.roadLength);
+}
+int CityGridHeight(const CityOptions& options) {
+    return CitySide(options.rows, options.roadLength);
+}
 
 CircuitData MakeCityData(const CityOptions& o) {
     CircuitData data;

@@ -24,8 +24,12 @@ public:
         return m_fallback;
     }
 
-    void Add(std::initializer_list<std::uint32_t> values) { m_values.insert(m_values.end(), values); }
-    void Add(std::uint32_t value, std::size_t times) { m_values.insert(m_values.end(), times, value); }
+    void Add(std::initializer_list<std::uint32_t> values) {
+        m_values.insert(m_values.end(), values);
+    }
+    void Add(std::uint32_t value, std::size_t times) {
+        m_values.insert(m_values.end(), times, value);
+    }
     void SetFallback(std::uint32_t fallback) { m_fallback = fallback; }
     // Forgets the script and the counters.
     void Reset() {
