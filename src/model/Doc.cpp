@@ -215,48 +215,9 @@ void CDoc::SetAllSelected(NodeState state) {
     NotifySelectionChanged();
 }
 
-void CDoc::SelectNode(CNode* node, bool toggle) {
-    if (node == nullptr)
-        return;
-    if (toggle)
-        node->m_state = node->m_state == Unselected ? Selected : Unselected;
-    else
-        node->m_state = Selected;
-}
-
 void CDoc::NotifySelectionChanged() {
     if (g_selectionListener != nullptr)
         g_selectionListener->LoadSelection(this);
-}
-
-bool CDoc::MoveSelection(int dx, int dy) {
-    for (auto& n : m_nodes) {
-        if (n->m_state == Unselected)
-            continue;
-        n->m_x += dx;
-        n->m_y += dy;
-        const bool fits = CanPlace(*n, true);
-        n->m_x -= dx;
-        n->m_y -= dy;
-        if (!fits)
-            return false;
-    }
-    for (auto& n : m_nodes) {
-        if (n->m_state != Unselected) {
-            n->m_x += dx;
-            n->m_y += dy;
-        }
-    }
-    RebuildGrid(true);
-    return true;
-}
-
-void CDoc::RotateSelection(int step) {
-    const auto fits = [this](const CNode& n) { return CanPlace(n, false); };
-    for (auto& n : m_nodes)
-        if (n->m_state != Unselected)
-            n->Rotate(step, fits);
-    RebuildGrid(true);
 }
 
 void CDoc::RebuildGrid(bool markModified) {

@@ -100,6 +100,7 @@ public:
 private:
     bool AllocateGrid(int width, int height, std::vector<GridCell>& grid) const;
     void NotifyNodesDeleting(bool selectedOnly);
+    bool SelectionFitsShiftedBy(int dx, int dy);
 
     std::vector<IDocObserver*> m_views;
     bool m_modified = false;

@@ -309,3 +309,42 @@ TEST_F(DocTest, ViewsMayDetachWhileHandlingAHint) {
 }
 
 } // namespace
+
+namespace {
+
+// Enough selected and unselected nodes that the move is tested through the cell map.
+TEST(CDoc_MoveSelection, LargeSelectionsGiveTheSameAnswers) {
+    CDoc doc;
+    ASSERT_TRUE(doc.ResizeGrid(600, 10));
+    for (int row = 1; row <= 2; ++row)
+        for (int x = 0; x < 513; ++x)
+            doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(RoadEnd, x, row)));
+    for (auto& n : doc.m_nodes)
+        n->m_state = Selected;
+    for (int row = 5; row <= 6; ++row)
+        for (int x = 0; x < 513; ++x)
+            doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(RoadEnd, x, row)));
+    doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(Crossroad, 590, 1)));
+    doc.RebuildGrid(false);
+
+    struct Case {
+        int dx, dy;
+        bool moves;
+    };
+    const Case cases[] = {
+        {0, 3, false},  // onto the unselected rows
+        {0, -2, false}, // out at the top
+        {88, 0, false}, // out at the right
+        {78, 0, false}, // onto the crossroad's corner cells
+        {77, 0, true},  // beside the crossroad
+        {-77, 2, true}, // rows 3-4, back where the columns started
+    };
+    for (const Case& c : cases) {
+        const int before = doc.m_nodes.front()->m_x;
+        EXPECT_EQ(doc.MoveSelection(c.dx, c.dy), c.moves) << c.dx << "," << c.dy;
+        EXPECT_EQ(doc.m_nodes.front()->m_x, before + (c.moves ? c.dx : 0));
+    }
+    EXPECT_EQ(doc.GetCell(0, 3)->node, doc.m_nodes.front().get());
+}
+
+} // namespace
