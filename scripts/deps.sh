@@ -11,7 +11,7 @@ packages=(
 )
 # Screenshots and a real window without a display: only asked for by the developer scripts.
 if [[ "${TRAFILANE_DEV_TOOLS:-0}" == 1 ]]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick xdotool)
 fi
 
 missing=()
