@@ -22,10 +22,16 @@ constexpr const char* SourceFormat = "+ %d / - %d     ";
 constexpr quint32 X11LockMask = 0x02;
 constexpr quint32 X11Mod2Mask = 0x10;
 
-QString FormatPair(const char* format, int a, int b) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, a, b);
-    return QString::fromUtf8(text);
+// The pane strings hold two "%d"; the road-end counters may pass 32 bits.
+QString FormatPair(const char* format, long long a, long long b) {
+    QString text = QString::fromUtf8(format);
+    for (const long long value : {a, b}) {
+        const qsizetype at = text.indexOf(QLatin1String("%d"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, QString::number(value));
+    }
+    return text;
 }
 
 } // namespace

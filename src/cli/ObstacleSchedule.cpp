@@ -54,7 +54,10 @@ bool CObstacleSchedule::Parse(const std::string& text, std::string& error) {
 }
 
 void CObstacleSchedule::Apply(CSimulation& sim) const {
-    const auto it = m_requests.find(sim.Stats().time);
+    const std::int64_t now = sim.Stats().time;
+    if (now > INT_MAX)
+        return;
+    const auto it = m_requests.find(static_cast<int>(now));
     if (it == m_requests.end())
         return;
     for (int i = 0; i < it->second; ++i)

@@ -36,8 +36,8 @@ struct SimSource {
     int y = 0;
     int probability = 0; // percent chance of a birth per step
     int heading = 0;     // heading of new cars
-    int generatedCount = 0;
-    int arrivedCount = 0;
+    std::int64_t generatedCount = 0;
+    std::int64_t arrivedCount = 0;
     int lastStatistics = 1; // the node's statistics flag as last seen; used once it is gone
 
     // The flag is read from the node at the moment of counting, so that switching it during a
@@ -83,7 +83,7 @@ struct SimExitList {
 
 struct SimCar {
     int id = 0;
-    int birthTime = 0; // 0 once the car has left the network
+    std::int64_t birthTime = 0; // 0 once the car has left the network
     SimSource* source = nullptr;
     int speed = 0;
     std::int8_t maxSpeed = 100; // 1 for an obstacle car
@@ -100,15 +100,15 @@ struct SimCar {
 };
 
 struct SimStats {
-    int time = 0;
-    int generated = 0;
-    int arrived = 0;
-    int refused = 0;
+    std::int64_t time = 0;
+    std::int64_t generated = 0;
+    std::int64_t arrived = 0;
+    std::int64_t refused = 0;
     // Wider than the others: a busy network sums more than 2^31 steps of trips within minutes
     // of fast running.
     std::int64_t tripTimeTotal = 0;
-    int obstaclesPresent = 0;
-    int obstaclesAdded = 0;
+    std::int64_t obstaclesPresent = 0;
+    std::int64_t obstaclesAdded = 0;
     float batchGenerationRate = 0;
     float batchRefusalRate = 0;
     float batchMeanTrip = 0;

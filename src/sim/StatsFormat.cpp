@@ -16,8 +16,8 @@ void AppendPadded(std::string& out, std::string_view text, int width) {
     out.append(text);
 }
 
-void AppendInt(std::string& out, int value, int width) {
-    char buf[16];
+void AppendInt(std::string& out, std::int64_t value, int width) {
+    char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     AppendPadded(out, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), width);
 }
@@ -68,8 +68,8 @@ std::string FormatNumbers(std::string_view format, std::initializer_list<FormatA
             break;
         const FormatArg* value = arg != args.end() ? arg++ : nullptr;
         if (format[i] == 'd') {
-            if (value != nullptr && std::holds_alternative<int>(*value))
-                AppendInt(out, std::get<int>(*value), width);
+            if (value != nullptr && std::holds_alternative<std::int64_t>(*value))
+                AppendInt(out, std::get<std::int64_t>(*value), width);
         } else if (format[i] == 'f') {
             if (value != nullptr && std::holds_alternative<double>(*value))
                 AppendFixed(out, std::get<double>(*value), precision, width);
@@ -83,7 +83,7 @@ void ComputeBatchRates(const SimStats& before, SimStats& after, int steps) {
     const float time = static_cast<float>(std::max(steps, 1));
     after.batchGenerationRate = static_cast<float>(after.generated - before.generated) / time;
     after.batchRefusalRate = static_cast<float>(after.refused - before.refused) / time;
-    const int arrived = after.arrived - before.arrived;
+    const std::int64_t arrived = after.arrived - before.arrived;
     after.batchMeanTrip =
         arrived == 0
             ? 0.0f
@@ -98,7 +98,7 @@ int AverageCars(std::int64_t carSum, int steps) {
 std::string FormatLogLine(const SimStats& before, const SimStats& after, int averageCars) {
     std::string line = FormatNumbers(
         LogLineFormat,
-        {before.time, after.generated, averageCars, after.generated - before.generated,
+        {before.time, after.generated, std::int64_t{averageCars}, after.generated - before.generated,
          after.arrived - before.arrived, after.obstaclesPresent - before.obstaclesPresent,
          after.obstaclesAdded - before.obstaclesAdded, static_cast<double>(after.batchMeanTrip),
          static_cast<double>(after.batchGenerationRate)});
@@ -113,7 +113,7 @@ std::string FormatStatisticsText(const SimStats& stats, int carCount) {
             ? 0.0
             : static_cast<double>(stats.tripTimeTotal) / static_cast<double>(stats.arrived);
     return FormatNumbers(StatisticsFormat,
-                         {stats.time, carCount, static_cast<double>(stats.generated) / time,
+                         {stats.time, std::int64_t{carCount}, static_cast<double>(stats.generated) / time,
                           static_cast<double>(stats.batchGenerationRate),
                           static_cast<double>(stats.refused) / time,
                           static_cast<double>(stats.batchRefusalRate), meanTrip,

@@ -19,9 +19,9 @@ inline constexpr std::string_view StatisticsFormat =
     "Temps %d   Voitures %d   Débit %1.2f, %1.2f   Refusé %1.2f, %1.2f   Trajet %1.1f, %1.1f";
 inline constexpr std::string_view LogLineFormat = "%d;%d;%d;%d;%d;%d;%d;%1.1f;%1.2f\r\n";
 
-using FormatArg = std::variant<int, double>;
+using FormatArg = std::variant<std::int64_t, double>;
 
-// printf for the two conversions these texts use: "%d" (int) and "%W.Pf" (double), with an
+// printf for the two conversions these texts use: "%d" (an integer) and "%W.Pf" (double), with an
 // optional width W and precision P, rounding exactly as printf does; "%%" gives "%". A missing or
 // mismatched argument prints nothing for its conversion.
 std::string FormatNumbers(std::string_view format, std::initializer_list<FormatArg> args);

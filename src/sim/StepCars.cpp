@@ -3,6 +3,7 @@
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <climits>
 
 void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
@@ -127,7 +128,9 @@ void CSimulation::Births() {
         const int slot = m_carCount++;
         SimCar& record = m_cars[static_cast<std::size_t>(slot)];
         record = SimCar{};
-        record.id = ++m_lastCarId;
+        // Ids only tell cars apart and pick their colour; they start again at 1 rather than overflow.
+        m_lastCarId = m_lastCarId == INT_MAX ? 1 : m_lastCarId + 1;
+        record.id = m_lastCarId;
         record.birthTime = m_stats.time;
         record.source = &source;
         CarState& car = m_carStates[static_cast<std::size_t>(slot)];

@@ -40,8 +40,8 @@ TEST(ExampleCircuits, LoadCleanAndKeepFlowing) {
         const SimStats half = control.m_sim.Stats();
         control.OnTimer(1);
         const SimStats& end = control.m_sim.Stats();
-        const int born = end.generated - half.generated;
-        const int left = end.arrived - half.arrived;
+        const std::int64_t born = end.generated - half.generated;
+        const std::int64_t left = end.arrived - half.arrived;
         EXPECT_GT(born, 200);
         EXPECT_GT(left, born * 85 / 100);
         EXPECT_GT(control.m_sim.Lights().size(), 0u);

@@ -67,8 +67,8 @@ TEST_F(RunTickTest, ABatchRunsItsStepsThenLogsRedrawsAndRefreshes) {
     EXPECT_EQ(host.Take(), (std::vector<std::string>{"RedrawNow", "RefreshStatusPanes",
                                                       "RedrawNow", "RefreshStatusPanes"}));
 
-    const int generated = after.generated - before.generated;
-    const int arrived = after.arrived - before.arrived;
+    const std::int64_t generated = after.generated - before.generated;
+    const std::int64_t arrived = after.arrived - before.arrived;
     ASSERT_GT(generated, 0) << "the batch should see births";
     ASSERT_GT(arrived, 0) << "the batch should see arrivals";
     EXPECT_EQ(after.batchGenerationRate, static_cast<float>(generated) / 7.0f);

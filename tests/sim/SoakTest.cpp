@@ -54,8 +54,8 @@ void CheckInvariants(const CSimulation& sim, int obstaclesAsked, bool scanGrid) 
     ASSERT_EQ(s.obstaclesPresent, obstacles);
     ASSERT_EQ(s.obstaclesAdded, obstaclesAsked - sim.PendingObstacles());
     ASSERT_EQ(s.generated, s.arrived + countedPresent);
-    int born = 0;
-    int arrived = 0;
+    std::int64_t born = 0;
+    std::int64_t arrived = 0;
     for (const SimSource& source : sim.Sources()) {
         born += source.generatedCount;
         arrived += source.arrivedCount;
@@ -76,8 +76,10 @@ struct Digest {
               std::int64_t{s.obstaclesAdded}, std::int64_t{sim.CarCount()}})
             Add(v);
         for (const SimCar& c : sim.Cars())
-            for (int v : {c.id, c.birthTime, c.speed, int{c.heading}, int{c.exit}, c.x, c.y,
-                          int{c.patience}, int{c.maxSpeed}})
+            for (std::int64_t v :
+                 {std::int64_t{c.id}, c.birthTime, std::int64_t{c.speed}, std::int64_t{c.heading},
+                  std::int64_t{c.exit}, std::int64_t{c.x}, std::int64_t{c.y},
+                  std::int64_t{c.patience}, std::int64_t{c.maxSpeed}})
                 Add(v);
         for (const SimLight& l : sim.Lights())
             Add(l.green);

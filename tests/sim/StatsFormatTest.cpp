@@ -67,6 +67,12 @@ TEST(FormatLogLine, ColumnsOfABatch) {
         // A large city over ten thousand steps: the car sum does not fit 32 bits.
         {"car sum beyond 32 bits", {.time = 0}, {.time = 10000, .generated = 1}, 10000,
          30'000'000'000LL, "0;1;3000000;1;0;0;0;0,0;0,00\r\n"},
+        // A long headless run: time and totals past 32 bits still print whole.
+        {"counters beyond 32 bits",
+         {.time = 4'294'967'296LL, .generated = 3'000'000'000LL, .arrived = 2'999'999'990LL},
+         {.time = 4'294'967'297LL, .generated = 3'000'000'001LL, .arrived = 2'999'999'991LL,
+          .tripTimeTotal = 20},
+         1, 5, "4294967296;3000000001;5;1;1;0;0;20,0;1,00\r\n"},
     };
     for (const LogLineCase& c : cases) {
         SCOPED_TRACE(c.name);
