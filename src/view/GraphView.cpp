@@ -12,7 +12,7 @@
 
 CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_sim(*this, random),
-      m_painter(CViewResources::Instance()) {
+      m_simFrame(CViewResources::Instance()) {
     m_preview.m_state = PreviewBlocked;
     m_preview.m_x = -10;
     m_preview.m_y = -10;
@@ -50,8 +50,9 @@ void CGraphView::SetCellSize(int size) {
     if (m_doc != nullptr) {
         m_pixelWidth = m_doc->m_width * size;
         m_pixelHeight = m_doc->m_height * size;
-        m_backgroundDirty = true;
     }
+    m_networkDirty = true;
+    m_simFrame.Invalidate();
     UpdateScrollBars();
 }
 
@@ -99,18 +100,10 @@ Point CGraphView::ViewPixelFromGlobal(const QPoint& global) const {
 void CGraphView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
-    m_backgroundDirty = true;
 }
 
-void CGraphView::scrollContentsBy(int dx, int dy) {
-    if (m_sim.m_running) {
-        // The background covers the visible part only: render it again for the new one.
-        m_backgroundDirty = true;
-        viewport()->update();
-        return;
-    }
-    viewport()->scroll(dx, dy);
-}
+// The pictures cover the window only: a new scroll position draws them again.
+void CGraphView::scrollContentsBy(int, int) { viewport()->update(); }
 
 // --- Document -----------------------------------------------------------------------------------
 
@@ -187,14 +180,26 @@ void CGraphView::ShowMessage(int stringId) {
                          QString::fromUtf8(ErrorsLeftText));
 }
 
-void CGraphView::RedrawNow() { viewport()->repaint(); }
+// While the simulation runs only the tiles where a light or a car changed are drawn again; the
+// background stays as it was rendered.
+void CGraphView::RedrawNow() {
+    if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
+        const QRegion changed =
+            m_simFrame.Update(CurrentGeometry(), m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+        if (!changed.isEmpty())
+            viewport()->repaint(changed);
+        return;
+    }
+    m_networkDirty = true;
+    viewport()->repaint();
+}
 
 void CGraphView::RefreshStatusPanes() {
     if (IViewShell* shell = GetViewShell())
         shell->RefreshStatusPanes();
 }
 
-void CGraphView::RenderSimBackground() { m_backgroundDirty = true; }
+void CGraphView::RenderSimBackground() { m_simFrame.Invalidate(); }
 
 void CGraphView::ReportLogError(const std::string& message) {
     if (IViewShell* shell = GetViewShell())

@@ -6,6 +6,7 @@
 #include "model/Node.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
+#include "view/SimFrame.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CDoc;
+class CPixelCanvas;
 class IRandomSource;
 
 // The window onto a circuit: draws the network (or its running traffic), edits it with the
@@ -111,14 +113,22 @@ private:
     void OnViewErrors();
     void OnLogFile();
 
-    // Drawing (GraphViewDraw.cpp); `area` is the part of the picture drawn, in view pixels.
-    void OnDraw(QPainter& painter, const QRect& exposed);
-    void DrawNetwork(QPainter& painter, const QRect& area, bool simBackground);
-    void DrawPreview(QPainter& painter, const QRect& area);
-    void DrawTraffic(QPainter& painter, const QRect& area);
+    // Drawing (GraphViewDraw.cpp)
+    FrameGeometry CurrentGeometry() const;
+    void OnDraw(QPainter& painter, const QRegion& exposed);
+    // The network into a canvas clipped to the part drawn: the editing picture without the
+    // preview, or the simulation background.
+    void DrawNetwork(CPixelCanvas& canvas, bool simBackground);
+    void RenderEditFrame(const FrameGeometry& geometry);
+    bool EditFrameCurrent() const;
+    // Brings the preview drawn in the editing frame in line with m_preview; the view pixels that
+    // changed.
+    QRect SyncPreview();
+    QRect DrawPreview(CPixelCanvas& canvas);
+    // The preview moved: the pixels it left and those it covers now are repainted at once.
+    void RedrawPreview();
+    void SetBand(const std::optional<QRect>& band);
     void DrawBand(QPainter& painter);
-    void RenderBackground();
-    QRect VisiblePicture() const;
 
     // Mouse (GraphViewMouse.cpp); points in client pixels.
     void OnLButtonDown(bool ctrl, const QPoint& point);
@@ -141,10 +151,17 @@ private:
     // Only the preview's footprint is stamped, so this holds at most one node's cells.
     std::vector<GridCell> m_scratchGrid;
 
-    // The simulation background of the visible part, rendered on start, zoom, scroll and resize.
-    QImage m_background;
-    Point m_backgroundScroll;
-    bool m_backgroundDirty = true;
+    // The editing picture of the window: the network, rendered again after every change of the
+    // document, the zoom, the scroll position or the size, and the preview over it. The pixels
+    // under the preview are kept so that moving it redraws only where it was and where it is.
+    QImage m_editFrame;
+    FrameGeometry m_editGeometry;
+    bool m_networkDirty = true;
+    std::optional<CNode> m_drawnPreview;
+    QImage m_underPreview;
+    QRect m_underPreviewRect;
+    // The picture while the simulation runs.
+    CSimFrame m_simFrame;
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};

@@ -2,6 +2,7 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewResources.h"
 
@@ -10,127 +11,161 @@
 
 namespace {
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+bool SamePreview(const std::optional<CNode>& a, const std::optional<CNode>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->m_type == b->m_type && a->m_x == b->m_x && a->m_y == b->m_y &&
+           a->m_orientation == b->m_orientation && a->m_length == b->m_length &&
+           a->m_state == b->m_state;
+}
+
+void Blit(QPainter& painter, const QRect& exposed, const QImage& frame, int scale) {
+    painter.drawImage(QRectF(exposed), frame,
+                      QRectF(QPointF(exposed.topLeft()) * scale, QSizeF(exposed.size()) * scale));
+}
 
 } // namespace
 
-// The part of the picture inside the window, in view pixels.
-QRect CGraphView::VisiblePicture() const {
+FrameGeometry CGraphView::CurrentGeometry() const {
     const Point s = ScrollPosition();
-    const QRect client(QPoint(s.x, s.y), viewport()->size());
-    return client & QRect(0, 0, m_pixelWidth, m_pixelHeight);
+    FrameGeometry g;
+    g.origin = QPoint(s.x, s.y);
+    g.size = viewport()->size();
+    g.scale = std::max(1, qRound(viewport()->devicePixelRatioF()));
+    g.unitSize = m_unitSize;
+    g.picture = QSize(m_pixelWidth, m_pixelHeight);
+    g.window = viewport()->palette().color(QPalette::Base).rgb();
+    return g;
 }
 
 void CGraphView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    OnDraw(painter, event->rect());
+    OnDraw(painter, event->region());
 }
 
-void CGraphView::OnDraw(QPainter& painter, const QRect& exposed) {
-    const Point s = ScrollPosition();
-    const QRect area = exposed.translated(s.x, s.y) & QRect(0, 0, m_pixelWidth, m_pixelHeight);
-
+void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
+    const FrameGeometry g = CurrentGeometry();
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
-        if (m_backgroundDirty || m_background.isNull() || m_backgroundScroll != s ||
-            m_background.deviceIndependentSize().toSize() != viewport()->size())
-            RenderBackground();
-        painter.drawImage(exposed, m_background, QRectF(exposed.topLeft() * m_background.devicePixelRatio(),
-                                                         exposed.size() * m_background.devicePixelRatio()));
-        if (!area.isEmpty()) {
-            painter.save();
-            painter.translate(-s.x, -s.y);
-            painter.setClipRect(area);
-            DrawTraffic(painter, area);
-            painter.restore();
-        }
+        if (!m_simFrame.IsCurrent(g))
+            m_simFrame.Update(g, m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+        for (const QRect& r : exposed)
+            Blit(painter, r, m_simFrame.Frame(), g.scale);
         return;
     }
-
-    if (!m_background.isNull())
-        m_background = QImage();
-    painter.fillRect(exposed, viewport()->palette().color(QPalette::Base));
-    if (!area.isEmpty()) {
-        painter.save();
-        painter.translate(-s.x, -s.y);
-        painter.setClipRect(area);
-        DrawNetwork(painter, area, false);
-        painter.restore();
-    }
+    if (!m_simFrame.Frame().isNull())
+        m_simFrame.Release();
+    if (!EditFrameCurrent())
+        RenderEditFrame(g);
+    else
+        SyncPreview();
+    for (const QRect& r : exposed)
+        Blit(painter, r, m_editFrame, g.scale);
     DrawBand(painter);
 }
 
-void CGraphView::DrawNetwork(QPainter& painter, const QRect& area, bool simBackground) {
+void CGraphView::DrawNetwork(CPixelCanvas& canvas, bool simBackground) {
     if (m_doc == nullptr)
         return;
-    // The hatch of road ends keeps to the picture, not to the window.
-    painter.setBrushOrigin(0, 0);
     if (m_showGrid)
-        m_painter.DrawGridDots(painter, area, m_pixelWidth, m_pixelHeight);
-    const Rect cells = m_painter.CellsMeeting(area, m_doc->m_width, m_doc->m_height);
-    if (!cells.IsEmpty() &&
-        m_doc->m_grid.size() == static_cast<std::size_t>(m_doc->m_width) * static_cast<std::size_t>(m_doc->m_height))
-        m_painter.DrawCellRange(painter, m_doc->m_grid.data(), m_doc->m_width, {0, 0}, cells,
+        m_painter.DrawGridDots(canvas, m_pixelWidth, m_pixelHeight);
+    // A grid being reallocated may not have its cells yet.
+    const Rect cells = m_painter.CellsMeeting(canvas.Clip(), m_doc->m_width, m_doc->m_height);
+    if (!cells.IsEmpty() && m_doc->m_grid.size() == static_cast<std::size_t>(m_doc->m_width) *
+                                                        static_cast<std::size_t>(m_doc->m_height))
+        m_painter.DrawCellRange(canvas, m_doc->m_grid.data(), m_doc->m_width, {0, 0}, cells,
                                 simBackground);
-
     if (simBackground) {
         const CSimulation& sim = m_sim.m_sim;
         if (!sim.IsBuilt())
             return;
-        const CTrafficPainter traffic(CViewResources::Instance(), m_unitSize,
-                                      painter.device()->devicePixelRatioF());
-        traffic.PaintArrows(painter, area, sim.UnitWidth(), sim.UnitHeight(),
+        const CTrafficPainter traffic(CViewResources::Instance(), m_unitSize, canvas.Scale());
+        traffic.PaintArrows(canvas, sim.UnitWidth(), sim.UnitHeight(),
                             [&sim](int ux, int uy) { return sim.ArrowHeading(ux, uy); });
-        return;
+    } else if (m_showErrors) {
+        m_painter.DrawErrors(canvas, m_doc->m_errors);
     }
-    if (m_showErrors)
-        m_painter.DrawErrors(painter, m_doc->m_errors, area);
-    if (IsNodeTool(g_currentTool) && m_preview.m_type != NoNode)
-        DrawPreview(painter, area);
 }
 
-void CGraphView::DrawPreview(QPainter& painter, const QRect& area) {
+bool CGraphView::EditFrameCurrent() const {
+    return !m_networkDirty && !m_editFrame.isNull() && m_editGeometry == CurrentGeometry();
+}
+
+void CGraphView::RenderEditFrame(const FrameGeometry& g) {
+    const QSize device = g.size * g.scale;
+    if (m_editFrame.size() != device)
+        m_editFrame = QImage(device, QImage::Format_RGB32);
+    m_editFrame.fill(g.window);
+    CPixelCanvas canvas(m_editFrame, g.origin, g.scale);
+    canvas.SetClip(g.VisiblePicture());
+    DrawNetwork(canvas, false);
+    m_editGeometry = g;
+    m_networkDirty = false;
+    m_drawnPreview.reset();
+    m_underPreviewRect = {};
+    SyncPreview();
+}
+
+QRect CGraphView::SyncPreview() {
+    std::optional<CNode> wanted;
+    if (IsNodeTool(g_currentTool) && m_preview.m_type != NoNode)
+        wanted = m_preview;
+    if (SamePreview(wanted, m_drawnPreview))
+        return {};
+    CPixelCanvas canvas(m_editFrame, m_editGeometry.origin, m_editGeometry.scale);
+    QRect changed = m_underPreviewRect;
+    if (!m_underPreviewRect.isEmpty())
+        canvas.Restore(m_underPreview, m_underPreviewRect);
+    m_underPreviewRect = {};
+    m_drawnPreview = wanted;
+    if (wanted)
+        changed |= DrawPreview(canvas);
+    return changed;
+}
+
+// The preview is stamped into a grid of its own footprint's size, a copy of it moved to the
+// origin: the cells outside the document's grid are skipped as they would be in a grid of the
+// document's size.
+QRect CGraphView::DrawPreview(CPixelCanvas& canvas) {
     const Rect r = m_preview.GetFootprint(true).Intersected(m_doc->GetGridRect());
-    if (r.IsEmpty() || !ToQRect(CellRectToPixels(r)).intersects(area))
-        return;
-    // Stamp a copy moved to the origin into a grid of the footprint's size: the cells that lie
-    // outside the document's grid are skipped as they would be in a grid of its size.
+    if (r.IsEmpty())
+        return {};
+    const Rect p = CellRectToPixels(r);
+    const QRect pixels = QRect(p.left, p.top, p.Width(), p.Height()) & m_editGeometry.VisiblePicture();
+    if (pixels.isEmpty())
+        return {};
+    m_underPreview = canvas.Save(pixels);
+    m_underPreviewRect = pixels;
     CNode shifted = m_preview;
     shifted.m_x -= r.left;
     shifted.m_y -= r.top;
     m_scratchGrid.assign(static_cast<std::size_t>(r.Width()) * static_cast<std::size_t>(r.Height()),
                          GridCell{});
     shifted.Stamp(m_scratchGrid.data(), r.Width(), r.Height());
-    m_painter.DrawCellRange(painter, m_scratchGrid.data(), r.Width(), {r.left, r.top}, r, false);
+    canvas.SetClip(pixels);
+    m_painter.DrawCellRange(canvas, m_scratchGrid.data(), r.Width(), {r.left, r.top}, r, false);
+    return pixels;
 }
 
-void CGraphView::RenderBackground() {
-    const qreal dpr = viewport()->devicePixelRatioF();
-    const QSize size = viewport()->size();
-    if (m_background.isNull() || m_background.deviceIndependentSize().toSize() != size ||
-        !qFuzzyCompare(m_background.devicePixelRatio(), dpr)) {
-        m_background = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
-        m_background.setDevicePixelRatio(dpr);
+void CGraphView::RedrawPreview() {
+    if (m_sim.m_running || !EditFrameCurrent()) {
+        RedrawNow();
+        return;
     }
-    m_background.fill(viewport()->palette().color(QPalette::Base));
-    const Point s = ScrollPosition();
-    const QRect area = VisiblePicture();
-    if (!area.isEmpty()) {
-        QPainter painter(&m_background);
-        painter.translate(-s.x, -s.y);
-        painter.setClipRect(area);
-        DrawNetwork(painter, area, true);
-    }
-    m_backgroundScroll = s;
-    m_backgroundDirty = false;
+    const QRect changed = SyncPreview();
+    if (!changed.isEmpty())
+        viewport()->repaint(changed.translated(-m_editGeometry.origin));
 }
 
-void CGraphView::DrawTraffic(QPainter& painter, const QRect& area) {
-    const CSimulation& sim = m_sim.m_sim;
-    const CTrafficPainter traffic(CViewResources::Instance(), m_unitSize,
-                                  painter.device()->devicePixelRatioF());
-    traffic.PaintLights(painter, area, sim.Lights());
-    traffic.PaintCars(painter, area, sim.UnitWidth(), sim.UnitHeight(),
-                      [&sim](int ux, int uy) { return sim.CarAt(ux, uy); });
+void CGraphView::SetBand(const std::optional<QRect>& band) {
+    const QPoint origin(ScrollPosition().x, ScrollPosition().y);
+    QRect changed;
+    if (m_band)
+        changed |= m_band->translated(-origin);
+    m_band = band;
+    if (m_band)
+        changed |= m_band->translated(-origin);
+    if (!changed.isEmpty())
+        viewport()->repaint(changed.adjusted(-1, -1, 1, 1));
 }
 
 // The rubber band: a dotted frame inverting what lies under it, like a focus rectangle.

@@ -58,11 +58,9 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     OnLButtonUp(event->modifiers().testFlag(Qt::ControlModifier), event->position().toPoint());
-    if (m_band) {
-        // A band whose release was not handled (the simulation started meanwhile) goes too.
-        m_band.reset();
-        viewport()->update();
-    }
+    // A band whose release was not handled (the simulation started meanwhile) goes too.
+    if (m_band)
+        SetBand(std::nullopt);
     event->accept();
 }
 
@@ -159,9 +157,8 @@ void CGraphView::OnMouseMove(bool ctrl, bool leftDown, const QPoint& point) {
                 MoveSelectionTo(p);
             } else {
                 const Rect band = Rect{m_dragStart.x, m_dragStart.y, p.x, p.y}.Normalized();
-                m_band = QRect(band.left, band.top, band.Width(), band.Height()) &
-                         QRect(0, 0, m_pixelWidth, m_pixelHeight);
-                RedrawNow();
+                SetBand(QRect(band.left, band.top, band.Width(), band.Height()) &
+                        QRect(0, 0, m_pixelWidth, m_pixelHeight));
             }
         }
         break;
@@ -213,7 +210,7 @@ void CGraphView::MovePreview(bool leftDown, Point pixel) {
         }
     }
     m_preview.m_state = m_doc->CanPlace(m_preview, false) ? PreviewPlaceable : PreviewBlocked;
-    RedrawNow();
+    RedrawPreview();
 }
 
 void CGraphView::OnLButtonUp(bool ctrl, const QPoint& point) {
@@ -258,7 +255,8 @@ void CGraphView::SelectByBand(bool ctrl, Point q) {
                     g->node->m_state = Selected;
         m_doc->NotifySelectionChanged();
     }
-    RedrawNow();
+    // Every view shows the band's selection at once.
+    m_doc->UpdateAllViews(HintRedraw);
 }
 
 void CGraphView::OnRButtonDown() {

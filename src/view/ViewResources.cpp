@@ -1,7 +1,5 @@
 #include "view/ViewResources.h"
 
-#include "view/ViewColours.h"
-
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -50,11 +48,6 @@ CViewResources& CViewResources::Instance() {
     return *g_resources;
 }
 
-CViewResources::CViewResources() {
-    for (std::size_t i = 0; i < m_hatch.size(); ++i)
-        m_hatch[i] = QBrush(QColor::fromRgb(NodeColours[i].line), Qt::DiagCrossPattern);
-}
-
 const CViewResources::ImageSet& CViewResources::Images(qreal dpr) {
     for (const auto& set : m_imageSets)
         if (qFuzzyCompare(set->dpr, dpr))
@@ -66,12 +59,18 @@ const CViewResources::ImageSet& CViewResources::Images(qreal dpr) {
             RenderSvg(QStringLiteral(":/view/arrow.svg"), ImageSize, dpr, d);
     set->images[LightRed] = RenderSvg(QStringLiteral(":/view/light-red.svg"), ImageSize, dpr, 0);
     set->images[LightGreen] = RenderSvg(QStringLiteral(":/view/light-green.svg"), ImageSize, dpr, 0);
+    for (std::size_t i = 0; i < set->images.size(); ++i)
+        set->pictures[i] = SparsePicture::From(set->images[i]);
     m_imageSets.push_back(std::move(set));
     return *m_imageSets.back();
 }
 
 const QImage& CViewResources::Image(int index, qreal dpr) {
     return Images(dpr).images[static_cast<std::size_t>(index) % ImageCount];
+}
+
+const SparsePicture& CViewResources::Picture(int index, qreal dpr) {
+    return Images(dpr).pictures[static_cast<std::size_t>(index) % ImageCount];
 }
 
 const QCursor& CViewResources::HandCursor(qreal dpr) {

@@ -74,6 +74,23 @@ private slots:
         QCOMPARE(f.Grab(), before);
     }
 
+    // Moving the preview over nodes, error frames and the grid's border leaves the picture as a
+    // full redraw would make it.
+    void previewTrailLeavesNothing() {
+        ViewFixture f(12, 9, QSize(420, 330));
+        f.Add(RoadEnd, 3, 3, Up);
+        f.Add(Crossroad, 6, 2);
+        f.Tool(ID_TOOL_TJUNCTION);
+        for (const QPoint p : {CellPoint(3, 2), CellPoint(3, 3), CellPoint(7, 3), CellPoint(11, 8),
+                               CellPoint(0, 0), CellPoint(4, 4, 9, 9)})
+            f.Move(p);
+        QVERIFY(f.view->OnCommand(ID_ROTATE_RIGHT));
+        f.Move(CellPoint(5, 5));
+        const QImage trail = f.Grab();
+        f.doc.UpdateAllViews(HintRedraw);
+        QCOMPARE(trail, f.Grab());
+    }
+
     // A press places a copy; the preview then lies on it, blocked, and a second press adds
     // nothing.
     void placeThenBlocked() {

@@ -1,4 +1,5 @@
 // The view while its simulation runs, and the run and log commands that need a window.
+#include "support/CityBuilder.h"
 #include "view/ViewFixture.h"
 #include "view/ViewTestRegistry.h"
 
@@ -90,6 +91,40 @@ private slots:
         QVERIFY(f.view->OnCommand(ID_SIM_RUN));
         QVERIFY(!f.view->Sim().m_running);
         QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0));
+    }
+
+    // Ticks redraw only where lights and cars changed; the result is the picture a full redraw
+    // gives, also at the smallest zoom where cars overlap.
+    void ticksMatchFullRedraw_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::newRow("16") << 16;
+        QTest::newRow("32") << 32;
+    }
+    void ticksMatchFullRedraw() {
+        QFETCH(int, cellSize);
+        CityOptions options;
+        options.columns = 3;
+        options.rows = 2;
+        options.roadLength = 3;
+        std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        QVERIFY(doc);
+        CMtRandom random(7);
+        CGraphView view(doc.get(), random);
+        view.resize(380, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.SetCellSize(cellSize);
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().OnSimPause();
+        view.horizontalScrollBar()->setValue(5);
+        for (int i = 0; i < 40; ++i)
+            view.Sim().OnTimer(1);
+        QVERIFY(view.Sim().m_sim.CarCount() > 10);
+        QVERIFY(!view.Sim().m_sim.Lights().empty());
+        const QImage ticked = view.viewport()->grab().toImage();
+        static_cast<ISimHost&>(view).RenderSimBackground();
+        static_cast<ISimHost&>(view).RedrawNow();
+        QCOMPARE(ticked, view.viewport()->grab().toImage());
     }
 
     // During a run the left button does nothing but with the hand.

@@ -1,10 +1,10 @@
 // What a running simulation draws: arrows, lights and cars, where and in which colours.
+#include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewFixture.h"
 #include "view/ViewResources.h"
 #include "view/ViewTestRegistry.h"
 
-#include <QPainter>
 #include <QTest>
 
 #include <map>
@@ -33,10 +33,10 @@ using CarMap = std::map<std::pair<int, int>, SimCar>;
 
 QImage PaintCars(const CarMap& cars, int unitSize, const QRect& area, QSize size = {200, 200}) {
     QImage img = Blank(size.width(), size.height());
-    QPainter p(&img);
-    p.setClipRect(area);
-    const CTrafficPainter painter(CViewResources::Instance(), unitSize, 1.0);
-    painter.PaintCars(p, area, 40, 40, [&cars](int ux, int uy) -> const SimCar* {
+    CPixelCanvas canvas(img, QPoint(0, 0), 1);
+    canvas.SetClip(area);
+    const CTrafficPainter painter(CViewResources::Instance(), unitSize, 1);
+    painter.PaintCars(canvas, 40, 40, [&cars](int ux, int uy) -> const SimCar* {
         const auto it = cars.find({ux, uy});
         return it == cars.end() ? nullptr : &it->second;
     });
@@ -75,10 +75,8 @@ private slots:
         light.direction = direction;
         light.green = green;
         QImage img = Blank();
-        {
-            QPainter p(&img);
-            CTrafficPainter(CViewResources::Instance(), 16, 1.0).PaintLights(p, img.rect(), {light});
-        }
+        CPixelCanvas canvas(img, QPoint(0, 0), 1);
+        CTrafficPainter(CViewResources::Instance(), 16, 1).PaintLights(canvas, {light});
         const QRect box = Painted(img);
         QVERIFY2(QRect(topLeft, QSize(10, 10)).contains(box), qPrintable(QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         QVERIFY(box.width() >= 9 && box.height() >= 9);
@@ -94,13 +92,10 @@ private slots:
     // The arrow of a unit's only way out, blue, in the unit's middle; none for -1.
     void arrows() {
         QImage img = Blank();
-        {
-            QPainter p(&img);
-            CTrafficPainter(CViewResources::Instance(), 16, 1.0)
-                .PaintArrows(p, img.rect(), 10, 10, [](int ux, int uy) {
-                    return ux == 1 && uy == 2 ? int(Right) : -1;
-                });
-        }
+        CPixelCanvas canvas(img, QPoint(0, 0), 1);
+        CTrafficPainter(CViewResources::Instance(), 16, 1).PaintArrows(canvas, 10, 10, [](int ux, int uy) {
+            return ux == 1 && uy == 2 ? int(Right) : -1;
+        });
         const QRect box = Painted(img);
         QVERIFY(QRect(19, 35, 10, 10).contains(box));
         QVERIFY(box.width() >= 8);

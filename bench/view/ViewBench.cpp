@@ -1,0 +1,224 @@
+// Painting a full-screen view of a 1000 x 1000 grid, a node tool's mouse move on a 20,000-node
+// circuit, a simulation frame with 100,000 cars in sight, and the memory of an editing view.
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "model/GeneratedNetwork.h"
+#include "sim/Random.h"
+#include "support/CityBuilder.h"
+#include "view/GraphView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+// Crossroads every 5 cells joined by roads of 2: a 1000 x 1000 grid of dense, error-free road.
+std::unique_ptr<CDoc> MakeDenseCity() {
+    CityOptions options;
+    options.roadLength = 2;
+    options.columns = 199;
+    options.rows = 199;
+    return MakeCityDoc(options);
+}
+
+// 1000 rows, each a road end, a straight road and a road end: road in every cell.
+std::unique_ptr<CDoc> MakeRows() {
+    auto doc = std::make_unique<CDoc>();
+    doc->ResizeGrid(1000, 1000);
+    for (int y = 0; y < 1000; ++y) {
+        auto add = [&](NodeType type, int x, int o, int length) {
+            auto n = std::make_unique<CNode>();
+            n->SetType(type);
+            n->m_x = x;
+            n->m_y = y;
+            n->m_orientation = o;
+            n->m_length = length;
+            doc->m_nodes.push_back(std::move(n));
+        };
+        add(RoadEnd, 0, Right, 0);
+        add(StraightRoad, 1, Right, 997);
+        add(RoadEnd, 999, Left, 0);
+    }
+    doc->RebuildGrid(false);
+    return doc;
+}
+
+std::size_t HeapBytes() {
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+double Mb(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+void ShowAt(CGraphView& view, QSize size) {
+    view.resize(size);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+}
+
+void SendMove(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+} // namespace
+
+class ViewBench : public QObject {
+    Q_OBJECT
+private slots:
+    void paintEditing_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<bool>("city");
+        for (int size : {16, 32, 60}) {
+            QTest::addRow("city %d", size) << size << true;
+            QTest::addRow("generated %d", size) << size << false;
+        }
+    }
+    void paintEditing() {
+        QFETCH(int, cellSize);
+        QFETCH(bool, city);
+        std::unique_ptr<CDoc> doc = city ? MakeDenseCity() : std::make_unique<CDoc>();
+        if (!city)
+            BuildGeneratedNetwork(*doc, 20000);
+        QVERIFY(doc);
+        CMtRandom random(1);
+        CGraphView view(doc.get(), random);
+        ShowAt(view, QSize(1920, 1080));
+        view.SetCellSize(cellSize);
+        view.horizontalScrollBar()->setValue(view.m_pixelWidth / 2 + 7);
+        view.verticalScrollBar()->setValue(view.m_pixelHeight / 2 + 3);
+        // A hint makes the view draw the whole network again.
+        QBENCHMARK {
+            doc->UpdateAllViews(HintRedraw);
+        }
+    }
+
+    // Each move runs the placement test over every node and redraws the window.
+    void mouseMoveNodeTool() {
+        CDoc doc;
+        BuildGeneratedNetwork(doc, 20000);
+        QCOMPARE(doc.m_nodes.size(), std::size_t(20000));
+        CMtRandom random(1);
+        CGraphView view(&doc, random);
+        ShowAt(view, QSize(1920, 1080));
+        doc.OnTool(ID_TOOL_TJUNCTION);
+        int i = 0;
+        QBENCHMARK {
+            SendMove(view.viewport(), QPoint(400 + (i % 2) * 37, 300 + (i % 3) * 29));
+            ++i;
+        }
+        doc.OnTool(ID_TOOL_SELECT);
+    }
+
+    // A 4K window at cell size 16 holds 480 x 270 units; 100,000 of them carry a car. Built
+    // once for the three measures below (putting the cars in takes long).
+    void initTestCase() {
+        m_rows = MakeRows();
+        m_view = std::make_unique<CGraphView>(m_rows.get(), m_random);
+        ShowAt(*m_view, QSize(3840, 2160));
+        for (int i = 0; i < 4; ++i)
+            m_view->OnCommand(ID_VIEW_ZOOMOUT);
+        QCOMPARE(m_view->m_cellSize, 16);
+        QVERIFY(m_view->OnCommand(ID_SIM_RUN));
+        QVERIFY(m_view->Sim().m_running);
+        m_view->Sim().OnSimPause(); // no ticks of its own while measuring
+        CSimulation& sim = m_view->Sim().m_sim;
+        int cars = 0;
+        for (int ux = 0; ux < 480 && cars < 100000; ++ux) {
+            for (int uy = 0; uy < 270 && cars < 100000; ++uy) {
+                if ((ux * 7 + uy * 3) % 9 == 0)
+                    continue;
+                SimCar car;
+                car.id = cars;
+                car.x = ux;
+                car.y = uy;
+                car.heading = uy % 2 == 0 ? HeadingLeft : HeadingRight;
+                car.birthTime = 1;
+                if (sim.InjectCar(car))
+                    ++cars;
+            }
+        }
+        QCOMPARE(cars, 100000);
+        m_view->viewport()->repaint();
+        m_view->hide();
+    }
+    void cleanupTestCase() {
+        m_view.reset();
+        m_rows.reset();
+    }
+
+    // Start, zoom, scroll or resize: the background and every light and car.
+    void simulationFrameFull() {
+        m_view->show();
+        ISimHost& host = *m_view;
+        QBENCHMARK {
+            host.RenderSimBackground();
+            host.RedrawNow();
+        }
+        m_view->hide();
+    }
+
+    // A tick: one step, then the tiles where a car or a light changed.
+    void simulationTick() {
+        m_view->show();
+        ISimHost& host = *m_view;
+        CSimulation& sim = m_view->Sim().m_sim;
+        QBENCHMARK {
+            sim.Step();
+            host.RedrawNow();
+        }
+        m_view->hide();
+    }
+    // The step alone, to be taken off the tick.
+    void simulationStepAlone() {
+        CSimulation& sim = m_view->Sim().m_sim;
+        QBENCHMARK {
+            sim.Step();
+        }
+    }
+
+    // Heap held by a 1000 x 1000 document and by an editing view of it, after a paint.
+    void editingMemory() {
+        const std::size_t start = HeapBytes();
+        CDoc doc;
+        BuildGeneratedNetwork(doc, 20000);
+        const std::size_t withDoc = HeapBytes();
+        {
+            CMtRandom random(1);
+            CGraphView view(&doc, random);
+            ShowAt(view, QSize(1920, 1080));
+            doc.OnTool(ID_TOOL_STRAIGHT);
+            SendMove(view.viewport(), QPoint(400, 300));
+            view.viewport()->repaint();
+            const std::size_t withView = HeapBytes();
+            qInfo("document %.1f MB, view %.1f MB (including its window's backing store)",
+                  Mb(withDoc - start), Mb(withView - withDoc));
+            doc.OnTool(ID_TOOL_SELECT);
+        }
+    }
+
+private:
+    CMtRandom m_random{1};
+    std::unique_ptr<CDoc> m_rows;
+    std::unique_ptr<CGraphView> m_view;
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Putting 100,000 cars in one by one takes minutes.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    QApplication app(argc, argv);
+    ViewBench bench;
+    return QTest::qExec(&bench, argc, argv);
+}
+
+#include "ViewBench.moc"

@@ -1,0 +1,161 @@
+#include "view/PixelCanvas.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Qt's diagonal cross-hatch, one bit per pixel of its 8 x 8 tile.
+const std::array<std::uint8_t, 8>& HatchRows() {
+    static const std::array<std::uint8_t, 8> rows = [] {
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(Qt::white);
+        {
+            QPainter p(&tile);
+            p.fillRect(tile.rect(), QBrush(Qt::black, Qt::DiagCrossPattern));
+        }
+        std::array<std::uint8_t, 8> bits{};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (qRed(tile.pixel(x, y)) < 128)
+                    bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(1u << x);
+        return bits;
+    }();
+    return rows;
+}
+
+inline QRgb Opaque(QRgb c) { return c | 0xff000000u; }
+
+// Each 8-bit channel of c times k / 255, rounded.
+inline QRgb ScaleChannels(QRgb c, std::uint32_t k) {
+    std::uint32_t rb = (c & 0x00ff00ffu) * k;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((c >> 8) & 0x00ff00ffu) * k;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return ag | rb;
+}
+
+} // namespace
+
+CPixelCanvas::CPixelCanvas(QImage& image, QPoint origin, int scale)
+    : m_image(image), m_bits(image.bits()), m_stride(image.bytesPerLine()), m_origin(origin),
+      m_scale(std::max(1, scale)),
+      m_bounds(origin, QSize(image.width() / m_scale, image.height() / m_scale)), m_clip(m_bounds) {}
+
+QRect CPixelCanvas::Device(const QRect& r) const {
+    const QRect v = r & m_clip;
+    if (v.isEmpty())
+        return {};
+    return QRect((v.x() - m_origin.x()) * m_scale, (v.y() - m_origin.y()) * m_scale,
+                 v.width() * m_scale, v.height() * m_scale);
+}
+
+void CPixelCanvas::Fill(int x, int y, int w, int h, QRgb colour) {
+    // The hot path of every picture: clipped by hand, without rectangle objects.
+    const int left = std::max(x, m_clip.left());
+    const int top = std::max(y, m_clip.top());
+    const int right = std::min(x + w, m_clip.right() + 1);
+    const int bottom = std::min(y + h, m_clip.bottom() + 1);
+    if (left >= right || top >= bottom)
+        return;
+    const int s = m_scale;
+    const int dx = (left - m_origin.x()) * s;
+    const int width = (right - left) * s;
+    const QRgb c = Opaque(colour);
+    const int rowEnd = (bottom - m_origin.y()) * s;
+    for (int row = (top - m_origin.y()) * s; row < rowEnd; ++row) {
+        QRgb* p = Row(row) + dx;
+        for (int i = 0; i < width; ++i)
+            p[i] = c;
+    }
+}
+
+void CPixelCanvas::FillHatch(int x, int y, int w, int h, QRgb fill, QRgb line) {
+    const QRect d = Device(QRect(x, y, w, h));
+    if (d.isEmpty())
+        return;
+    const auto& rows = HatchRows();
+    const QRgb f = Opaque(fill);
+    const QRgb l = Opaque(line);
+    // Device pixel (0, 0) of the image is device pixel origin * scale of the whole picture.
+    const int ox = m_origin.x() * m_scale;
+    const int oy = m_origin.y() * m_scale;
+    for (int row = d.top(); row <= d.bottom(); ++row) {
+        const unsigned bits = rows[static_cast<std::size_t>((row + oy) & 7)];
+        QRgb* p = Row(row);
+        for (int col = d.left(); col <= d.right(); ++col)
+            p[col] = (bits >> ((col + ox) & 7)) & 1u ? l : f;
+    }
+}
+
+SparsePicture SparsePicture::From(const QImage& image) {
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    SparsePicture picture;
+    picture.width = premultiplied.width();
+    picture.height = premultiplied.height();
+    for (int y = 0; y < picture.height; ++y) {
+        picture.rows.push_back(static_cast<std::uint32_t>(picture.pixels.size()));
+        const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        for (int x = 0; x < picture.width; ++x)
+            if (qAlpha(row[x]) != 0)
+                picture.pixels.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), row[x],
+                                          255u - static_cast<std::uint32_t>(qAlpha(row[x]))});
+    }
+    picture.rows.push_back(static_cast<std::uint32_t>(picture.pixels.size()));
+    return picture;
+}
+
+void CPixelCanvas::Blend(const SparsePicture& picture, int x, int y) {
+    const int s = m_scale;
+    const QRect logical(x, y, (picture.width + s - 1) / s, (picture.height + s - 1) / s);
+    const QRect d = Device(logical);
+    if (d.isEmpty())
+        return;
+    const int px0 = (x - m_origin.x()) * s;
+    const int py0 = (y - m_origin.y()) * s;
+    const int left = d.left() - px0;
+    const int right = d.right() - px0;
+    const int bottom = std::min(d.bottom() - py0, picture.height - 1);
+    for (int row = d.top() - py0; row <= bottom; ++row) {
+        QRgb* dest = Row(row + py0) + px0;
+        const SparsePicture::Pixel* p = picture.pixels.data() + picture.rows[static_cast<std::size_t>(row)];
+        const SparsePicture::Pixel* end = picture.pixels.data() + picture.rows[static_cast<std::size_t>(row) + 1];
+        for (; p != end; ++p) {
+            if (p->x < left || p->x > right)
+                continue;
+            QRgb& out = dest[p->x];
+            out = Opaque(p->keep == 0 ? p->colour : p->colour + ScaleChannels(out, p->keep));
+        }
+    }
+}
+
+void CPixelCanvas::CopyFrom(const QImage& source, const QRect& r) {
+    const QRect d = Device(r) & source.rect();
+    if (d.isEmpty())
+        return;
+    const auto bytes = static_cast<std::size_t>(d.width()) * sizeof(QRgb);
+    for (int row = d.top(); row <= d.bottom(); ++row)
+        std::memcpy(Row(row) + d.left(), reinterpret_cast<const QRgb*>(source.constScanLine(row)) + d.left(),
+                    bytes);
+}
+
+QImage CPixelCanvas::Save(const QRect& r) const {
+    const QRect v = r & m_bounds;
+    return m_image.copy(QRect((v.x() - m_origin.x()) * m_scale, (v.y() - m_origin.y()) * m_scale,
+                              v.width() * m_scale, v.height() * m_scale));
+}
+
+void CPixelCanvas::Restore(const QImage& saved, const QRect& r) {
+    const QRect v = r & m_bounds;
+    const int x0 = (v.x() - m_origin.x()) * m_scale;
+    const int y0 = (v.y() - m_origin.y()) * m_scale;
+    const int w = std::min(saved.width(), m_image.width() - x0);
+    const int h = std::min(saved.height(), m_image.height() - y0);
+    if (v.isEmpty() || w <= 0 || h <= 0)
+        return;
+    for (int row = 0; row < h; ++row)
+        std::memcpy(Row(y0 + row) + x0, saved.constScanLine(row), static_cast<std::size_t>(w) * sizeof(QRgb));
+}
