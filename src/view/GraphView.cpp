@@ -184,6 +184,11 @@ void CGraphView::ShowMessage(int stringId) {
 // background stays as it was rendered.
 void CGraphView::RedrawNow() {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
+        // A window out of sight draws nothing; its next paint starts afresh.
+        if (!viewport()->isVisible()) {
+            m_simFrame.Invalidate();
+            return;
+        }
         const QRegion changed =
             m_simFrame.Update(CurrentGeometry(), m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         if (!changed.isEmpty())

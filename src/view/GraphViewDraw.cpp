@@ -126,6 +126,8 @@ QRect CGraphView::SyncPreview() {
 // origin: the cells outside the document's grid are skipped as they would be in a grid of the
 // document's size.
 QRect CGraphView::DrawPreview(CPixelCanvas& canvas) {
+    if (m_doc == nullptr)
+        return {};
     const Rect r = m_preview.GetFootprint(true).Intersected(m_doc->GetGridRect());
     if (r.IsEmpty())
         return {};
