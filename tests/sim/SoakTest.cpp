@@ -86,7 +86,7 @@ struct Digest {
     }
 };
 
-std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps) {
+std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps, bool withSources = false) {
     CMtRandom random(seed);
     CSimulation sim(random);
     sim.BuildUnitGraph(doc);
@@ -96,6 +96,11 @@ std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps) {
             sim.AddPendingObstacle();
         sim.Step();
         d.Add(sim);
+        if (withSources)
+            for (const SimSource& source : sim.Sources()) {
+                d.Add(source.generatedCount);
+                d.Add(source.arrivedCount);
+            }
     }
     return d.value;
 }
@@ -133,6 +138,37 @@ TEST(CSimulation_Soak, SeededRunIsReproducedExactly) {
     EXPECT_EQ(RunDigest(*doc, 7, 1200), 14971435988611309223u);
     // The digest does follow the draws.
     EXPECT_NE(RunDigest(*doc, 8, 200), RunDigest(*doc, 7, 200));
+}
+
+// Busier cities than the soak: dense traffic that fills the junctions, and faster roads with
+// lopsided turns, whose cars take several sub-steps per step.
+TEST(CSimulation_Soak, LargerCityRunsAreReproducedExactly) {
+    CityOptions fast;
+    fast.columns = 4;
+    fast.rows = 5;
+    fast.roadLength = 9;
+    fast.props.speedLimit = 7;
+    fast.props.newCarProbability = 30;
+    fast.props.exitProbability = {60, 5, 25, 10};
+    fast.props.greenDuration = 12;
+    fast.props.redDuration = 4;
+    const struct {
+        const char* name;
+        CityOptions options;
+        std::uint32_t seed;
+        int steps;
+        std::uint64_t digest;
+    } cases[] = {
+        {"dense 10 x 10", CityOptions{}, 12345, 500, 7853849296669231966u},
+        {"fast 4 x 5", fast, 99, 800, 15205700016240583186u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeCityDoc(c.options);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->m_errors.empty());
+        EXPECT_EQ(RunDigest(*doc, c.seed, c.steps, true), c.digest);
+    }
 }
 
 TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGone) {
