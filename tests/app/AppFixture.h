@@ -8,6 +8,7 @@
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "model/DocObserver.h"
+#include "support/ModelFixtures.h"
 #include "view/GraphView.h"
 
 #include <QSettings>
@@ -113,16 +114,6 @@ struct AppSession {
     CScriptedPrompts prompts;
     bool started = false;
 };
-
-inline CNode MakeNode(NodeType type, int x, int y, int orientation = 0, int length = 0) {
-    CNode n;
-    n.SetType(type);
-    n.m_x = x;
-    n.m_y = y;
-    n.m_orientation = orientation;
-    n.m_length = length;
-    return n;
-}
 
 inline QString SourcePath(const char* relative) {
     return QStringLiteral(TRAFILANE_SOURCE_DIR "/") + QString::fromUtf8(relative);
