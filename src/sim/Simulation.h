@@ -165,8 +165,7 @@ private:
     }
     void TickLights();
     void UpdateGate(int light);
-    void ClampSpeed(CarState& car) const;
-    void RemoveDepartedCars();
+    void RemoveDepartedCarsAndAdaptSpeeds();
     void Births();
     void LeaveNetwork(int slot, int road);
     // The car standing on the unit when the sub-step began and still there, or -1.

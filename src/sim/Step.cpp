@@ -9,6 +9,7 @@
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <span>
 
@@ -17,13 +18,25 @@ namespace {
 // Request count of a unit that took part in a swap: nobody may ask for it again this sub-step.
 constexpr std::int8_t Vacated = -1;
 
-inline void SetBit(std::vector<std::uint64_t>& bits, std::size_t i) {
-    bits[i / 64] |= std::uint64_t{1} << (i % 64);
+// Reciprocals for reducing a draw modulo a number of waiting cars (1..8) without a division:
+// ((M * x mod 2^64) * d) >> 64 with M = ceil(2^64 / d) is x mod d for every 32-bit x.
+constexpr std::array<std::uint64_t, 9> ModuloReciprocal = [] {
+    std::array<std::uint64_t, 9> m{};
+    for (std::uint64_t d = 1; d < m.size(); ++d)
+        m[d] = ~std::uint64_t{0} / d + 1;
+    return m;
+}();
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline int DrawModulo(std::uint32_t x, int d) {
+    const std::uint64_t low = ModuloReciprocal[static_cast<std::size_t>(d)] * x;
+    return static_cast<int>((static_cast<Wide>(low) * static_cast<unsigned>(d)) >> 64);
 }
 
 // Calls f(index) for every set bit, in increasing order, and clears the bits.
-template <class F> inline void TakeEachBit(std::vector<std::uint64_t>& bits, F&& f) {
-    for (std::size_t w = 0; w < bits.size(); ++w) {
+template <class F> inline void TakeEachBit(std::uint64_t* bits, std::size_t words, F&& f) {
+    for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t word = bits[w];
         if (word == 0)
             continue;
@@ -53,15 +66,6 @@ inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
     SetHeadingFrom(m_carStates[static_cast<std::size_t>(slot)], moveHeading);
 }
 
-inline void CSimulation::ClampSpeed(CarState& car) const {
-    if (car.speed < 0) {
-        car.speed = 0;
-        return;
-    }
-    const int limit = m_limits[static_cast<std::size_t>(car.unit)];
-    car.speed = std::min({car.speed, limit, static_cast<int>(car.maxSpeed)});
-}
-
 void CSimulation::Step() {
     if (!m_built)
         return;
@@ -86,176 +90,239 @@ void CSimulation::Step() {
     // Cars still waiting to free their unit are dropped with the departed cars below.
     w.leaveNowCount = w.leaveLaterCount = 0;
 
-    RemoveDepartedCars();
-    // Speeds adapt; the sub-steps and the movers of the next step follow from them.
-    m_subSteps = 1;
-    w.moverCount = 0;
-    for (int i = 0; i < m_carCount; ++i) {
-        CarState& car = m_carStates[static_cast<std::size_t>(i)];
-        // A car that made every move its speed allowed speeds up; one that missed a move slows
-        // down; one that lost speed to a late slowing draw keeps it.
-        if (car.moveCount == car.speed)
-            ++car.speed;
-        else if (car.moveCount < car.speed)
-            --car.speed;
-        ClampSpeed(car);
-        car.lastMoveCount = car.moveCount;
-        car.moveCount = 0;
-        m_subSteps = std::max(m_subSteps, car.speed);
-        if (car.speed > 0)
-            w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
-    }
+    RemoveDepartedCarsAndAdaptSpeeds();
     ++m_stats.time;
     Births();
     m_prepared = true;
     m_carsStale = true;
 }
 
+// The cars that left are removed and the others' speeds adapt in one pass over the array: a
+// removal only fills the slot being looked at from the end, so the car in a slot is settled
+// once the pass reaches it. The sub-steps and the movers of the next step follow.
+void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
+    CarState* const cars = m_carStates.data();
+    SimCar* const records = m_cars.data();
+    std::int32_t* const grid = m_carGrid.data();
+    const std::int32_t* const limits = m_limits.data();
+    std::int32_t* const movers = m_scratch.movers.data();
+    int carCount = m_carCount;
+    int subSteps = 1;
+    int moverCount = 0;
+    for (int i = 0; i < carCount; ++i) {
+        CarState& car = cars[i];
+        bool emptied = false;
+        while (car.flags & Departed) {
+            const auto unit = static_cast<std::size_t>(car.unit);
+            if (grid[unit] == i)
+                grid[unit] = -1;
+            const int last = --carCount;
+            if (i == last) {
+                emptied = true;
+                break;
+            }
+            car = cars[last];
+            records[i] = records[last];
+            const auto moved = static_cast<std::size_t>(car.unit);
+            if (grid[moved] == last)
+                grid[moved] = i;
+        }
+        if (emptied)
+            break;
+        // A car that made every move its speed allowed speeds up; one that missed a move slows
+        // down; one that lost speed to a late slowing draw keeps it. Without branches: which of
+        // them it is comes out close to random.
+        const int moves = car.moveCount;
+        int speed = car.speed;
+        speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
+        const int clamped =
+            std::min({speed, limits[car.unit], static_cast<int>(car.maxSpeed)});
+        speed = speed < 0 ? 0 : clamped;
+        car.speed = speed;
+        car.lastMoveCount = car.moveCount;
+        car.moveCount = 0;
+        subSteps = std::max(subSteps, speed);
+        movers[moverCount] = i;
+        moverCount += static_cast<int>(speed > 0);
+    }
+    m_carCount = carCount;
+    m_subSteps = subSteps;
+    m_scratch.moverCount = moverCount;
+}
+
 void CSimulation::SubStep(int s) {
+    // Everything through local pointers: the byte-wide stores into the car states could alias
+    // the vectors' own pointers and would have them reloaded at every use.
     Scratch& w = m_scratch;
     std::int8_t* const requestCount = w.requestCount.data();
     std::uint8_t* const requests = w.requests.data();
+    std::uint64_t* const visit = w.visit.data();
+    std::uint64_t* const requested = w.requested.data();
+    std::uint64_t* const sinkPending = w.sinkPending.data();
+    const std::size_t words = w.visit.size();
+    std::int32_t* const movers = w.movers.data();
+    std::int32_t* const readyCars = w.readyCars.data();
+    std::int32_t* const touchedUnits = w.touched.data();
+    const std::uint32_t* const draws = w.draws.data();
     CarState* const cars = m_carStates.data();
+    std::int32_t* const grid = m_carGrid.data();
+    const std::int8_t* const gate = m_gate.data();
+    const std::int16_t* const neighbours = m_neighbours.data();
+    const std::uint32_t* const exitIndex = m_exitIndex.data();
+    const ExitTable* const exitTables = m_exitTables.data();
+    const int noCar = static_cast<int>(m_carStates.size()) - 1;
+    const auto carAtStart = [grid](std::size_t u) { return std::max(grid[u], -1); };
+    const auto neighbour = [neighbours](std::size_t u, int heading) {
+        const int d = neighbours[u * 8 + static_cast<std::size_t>(heading)];
+        return d == 0 ? -1 : static_cast<int>(u) + d;
+    };
 
     // Cars that came onto a sink since the last sub-step leave when their unit is visited.
-    for (std::size_t k = 0; k < w.visit.size(); ++k) {
-        w.visit[k] |= w.sinkPending[k];
-        w.sinkPending[k] = 0;
+    for (std::size_t k = 0; k < words; ++k) {
+        visit[k] |= sinkPending[k];
+        sinkPending[k] = 0;
     }
 
     // Readiness. Every car with speed draws, even one that has already left; the others are
-    // neither drawn for nor ready. Cars whose speed drops to 0 leave the list of movers.
-    m_random.Fill(w.draws.data(), static_cast<std::size_t>(w.moverCount));
-    const std::int8_t* const gate = m_gate.data();
+    // neither drawn for nor ready. Cars whose speed drops to 0 leave the list of movers. No
+    // branches: each test comes out as randomly as the draws.
+    const int moverCount = w.moverCount;
+    m_random.Fill(w.draws.data(), static_cast<std::size_t>(moverCount));
     int kept = 0;
     int ready = 0;
-    for (int k = 0; k < w.moverCount; ++k) {
-        const int i = w.movers[static_cast<std::size_t>(k)];
+    for (int k = 0; k < moverCount; ++k) {
+        const int i = movers[k];
         CarState& car = cars[i];
-        if (static_cast<int>(w.draws[static_cast<std::size_t>(k)] % 100) < car.slowDownPercent)
-            --car.speed;
-        if (car.speed > 0)
-            w.movers[static_cast<std::size_t>(kept++)] = i;
-        if ((car.flags & Departed) || car.speed <= s || gate[car.unit] < s)
-            continue;
-        car.flags |= CanMove;
-        w.readyCars[static_cast<std::size_t>(ready++)] = i;
-        SetBit(w.visit, static_cast<std::size_t>(car.unit));
+        const int speed =
+            car.speed - static_cast<int>(static_cast<int>(draws[k] % 100) < car.slowDownPercent);
+        car.speed = speed;
+        movers[kept] = i;
+        kept += static_cast<int>(speed > 0);
+        const auto unit = static_cast<std::size_t>(car.unit);
+        const std::uint8_t flags = car.flags;
+        const bool isReady = ((flags & Departed) == 0) & (speed > s) & (gate[unit] >= s);
+        car.flags = static_cast<std::uint8_t>(flags | (isReady ? CanMove : 0));
+        readyCars[ready] = i;
+        ready += static_cast<int>(isReady);
+        visit[unit / 64] |= static_cast<std::uint64_t>(isReady) << (unit % 64);
     }
     w.moverCount = kept;
 
     // Requests, in road-unit order. Only the units of ready cars and of cars that leave matter
     // here: a free unit only waits to be served, which the resolution finds from the requests.
-    int touched = 0;
-    TakeEachBit(w.visit, [&](std::size_t r) {
-        const int a = CarAtStart(static_cast<int>(r));
+    TakeEachBit(visit, words, [&](std::size_t r) {
+        const int a = carAtStart(r);
         if (a < 0)
             return; // swapped away earlier in this loop
         CarState& car = cars[a];
-        if (car.flags & OnSink) {
+        const std::uint8_t flags = car.flags;
+        if (flags & OnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
             LeaveNetwork(a, static_cast<int>(r));
             return;
         }
-        if (!(car.flags & CanMove))
+        if (!(flags & CanMove))
             return;
-        if (car.exit < 0) {
-            const SimExitList& list = Exits(static_cast<int>(r), car.heading);
-            if (list.count == 1) {
-                car.exit = list.entries[0].heading;
-            } else {
-                const int d = m_random.Draw(100);
-                for (int e = 0; e < list.count; ++e) {
-                    if (list.entries[static_cast<std::size_t>(e)].cumulativePercent > d) {
-                        car.exit = list.entries[static_cast<std::size_t>(e)].heading;
-                        break;
-                    }
+        // A car with no exit and a single move offered takes it without a draw; about half the
+        // cars that get here have just moved and have no exit, so that is chosen without a
+        // branch.
+        const SimExitList& list =
+            exitTables[exitIndex[r]].lists[static_cast<std::size_t>(car.heading)];
+        int exit = car.exit;
+        if ((exit < 0) & (list.count != 1)) {
+            const int d = m_random.Draw(100);
+            for (int e = 0; e < list.count; ++e) {
+                if (list.entries[static_cast<std::size_t>(e)].cumulativePercent > d) {
+                    exit = list.entries[static_cast<std::size_t>(e)].heading;
+                    break;
                 }
-                if (car.exit < 0)
-                    return; // every entry at 0 percent
             }
+            if (exit < 0)
+                return; // every entry at 0 percent
+        } else {
+            exit = exit < 0 ? list.entries[0].heading : exit;
         }
-        const int exit = car.exit;
-        const int t = Neighbour(static_cast<int>(r), exit);
+        car.exit = static_cast<std::int8_t>(exit);
+        const int t = neighbour(r, exit);
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || requestCount[t] == Vacated)
             return;
-        const int b = CarAtStart(t);
-        if (b >= 0) {
-            CarState& other = cars[b];
-            if ((other.flags & CanMove) && other.exit >= 0 && (other.exit + 2) % 4 == exit) {
-                // Two cars that want each other's units change places at once; requests for
-                // either unit are dropped.
-                PlaceCar(t, a);
-                PlaceCar(static_cast<int>(r), b);
-                SetHeadingFrom(car, exit);
-                SetHeadingFrom(other, OppositeHeading(exit));
-                requestCount[r] = Vacated;
-                requestCount[t] = Vacated;
-                return;
-            }
+        // No car at T reads as the blank record past the last slot, which never swaps.
+        const int b = carAtStart(static_cast<std::size_t>(t));
+        CarState& other = cars[b < 0 ? noCar : b];
+        const bool swap = ((other.flags & CanMove) != 0) & (other.exit >= 0) &
+                          (((other.exit + 2) & 3) == exit);
+        if (swap) {
+            // Two cars that want each other's units change places at once; requests for
+            // either unit are dropped.
+            PlaceCar(t, a);
+            PlaceCar(static_cast<int>(r), b);
+            SetHeadingFrom(car, exit);
+            SetHeadingFrom(other, OppositeHeading(exit));
+            requestCount[r] = Vacated;
+            requestCount[t] = Vacated;
+            return;
         }
         std::int8_t& count = requestCount[t];
         requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::uint8_t>(OppositeHeading(exit));
-        if (count++ == 0)
-            SetBit(w.requested, static_cast<std::size_t>(t));
+        ++count;
+        requested[static_cast<std::size_t>(t) / 64] |= std::uint64_t{1} << (t % 64);
     });
 
     // Resolution in passes. The first pass serves, in road-unit order, the units that were free
     // when the requests were made and are asked for; a unit freed during a pass goes to the head
     // of the queue, so the next pass serves those last freed first.
+    int touched = 0;
     int passLength = 0;
-    TakeEachBit(w.requested, [&](std::size_t u) {
-        w.touched[static_cast<std::size_t>(touched++)] = static_cast<std::int32_t>(u);
-        if (requestCount[u] > 0 && CarAtStart(static_cast<int>(u)) < 0)
-            w.queue[static_cast<std::size_t>(passLength++)] = static_cast<std::int32_t>(u);
+    std::int32_t* queue = w.queue.data();
+    std::int32_t* insertions = w.insertions.data();
+    TakeEachBit(requested, words, [&](std::size_t u) {
+        touchedUnits[touched++] = static_cast<std::int32_t>(u);
+        queue[passLength] = static_cast<std::int32_t>(u);
+        passLength += static_cast<int>((requestCount[u] > 0) & (carAtStart(u) < 0));
     });
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
         for (int q = 0; q < passLength; ++q) {
-            const int u = w.queue[static_cast<std::size_t>(fromTail ? passLength - 1 - q : q)];
+            const auto u = static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
             std::int8_t& count = requestCount[u];
-            std::uint8_t* const asked = &requests[static_cast<std::size_t>(u) * 8];
+            std::uint8_t* const asked = &requests[u * 8];
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
-                const int k = count == 1 ? (m_random.Next(), 0) : m_random.Draw(count);
+                const int k = DrawModulo(m_random.Next(), count);
                 const int back = asked[k];
-                const int n = Neighbour(u, back);
-                const int a = CarAtStart(n);
+                const int n = neighbour(u, back);
+                const int a = carAtStart(static_cast<std::size_t>(n));
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
                     asked[k] = asked[count - 1];
                     --count;
                     continue;
                 }
-                MoveCar(n, u, a, OppositeHeading(back));
-                if (requestCount[n] > 0)
-                    w.insertions[static_cast<std::size_t>(inserted++)] = n;
+                MoveCar(n, static_cast<int>(u), a, OppositeHeading(back));
+                insertions[inserted] = n;
+                inserted += static_cast<int>(requestCount[n] > 0);
                 count = 0;
             }
         }
-        std::swap(w.queue, w.insertions);
+        std::swap(queue, insertions);
         passLength = inserted;
         fromTail = true;
     }
 
     // Cars that could move but did not stay where they are and lose patience.
     for (int k = 0; k < ready; ++k) {
-        CarState& car = cars[w.readyCars[static_cast<std::size_t>(k)]];
-        if (!(car.flags & CanMove))
-            continue;
+        CarState& car = cars[readyCars[k]];
+        const bool stayed = (car.flags & CanMove) != 0;
+        const bool givesUp = stayed & (car.patience == 0);
         car.flags &= static_cast<std::uint8_t>(~CanMove);
-        if (car.patience == 0) {
-            car.exit = -1;
-            car.patience = 10;
-        } else {
-            --car.patience;
-        }
+        car.patience = static_cast<std::int8_t>(givesUp ? 10 : car.patience - stayed);
+        car.exit = givesUp ? std::int8_t{-1} : car.exit;
     }
     for (int k = 0; k < touched; ++k)
-        requestCount[w.touched[static_cast<std::size_t>(k)]] = 0;
+        requestCount[touchedUnits[k]] = 0;
     EndSubStep();
 }
 

@@ -1,5 +1,5 @@
-// The car array around the sub-steps: the step's scratch, departures, removal of the cars that
-// left, births, lights, and the SimCar records others read.
+// The car array around the sub-steps: the step's scratch, departures, births, lights, and the
+// SimCar records others read.
 #include "sim/Simulation.h"
 
 #include <algorithm>
@@ -77,26 +77,6 @@ void CSimulation::UpdateGate(int light) {
         const auto r = static_cast<std::size_t>(m_lightUnits[k]);
         m_gate[r] =
             green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
-    }
-}
-
-void CSimulation::RemoveDepartedCars() {
-    for (int i = 0; i < m_carCount; ++i) {
-        while (m_carStates[static_cast<std::size_t>(i)].flags & Departed) {
-            const std::size_t unit =
-                static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
-            if (m_carGrid[unit] == i)
-                m_carGrid[unit] = -1;
-            const int last = --m_carCount;
-            if (i == last)
-                return;
-            m_carStates[static_cast<std::size_t>(i)] = m_carStates[static_cast<std::size_t>(last)];
-            m_cars[static_cast<std::size_t>(i)] = m_cars[static_cast<std::size_t>(last)];
-            const std::size_t moved =
-                static_cast<std::size_t>(m_carStates[static_cast<std::size_t>(i)].unit);
-            if (m_carGrid[moved] == last)
-                m_carGrid[moved] = i;
-        }
     }
 }
 

@@ -74,7 +74,7 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     m_carGrid.assign(roads, -1);
     m_scratch.Allocate(roads, m_sources.size());
     m_cars.assign(roads, SimCar{});
-    m_carStates.assign(roads, CarState{});
+    m_carStates.assign(roads + 1, CarState{}); // and a blank record that stands for no car
     m_carCount = 0;
     m_built = true;
 }
