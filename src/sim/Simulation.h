@@ -233,6 +233,7 @@ private:
         std::vector<std::uint64_t> requested;
         std::vector<std::uint64_t> sinkPending;
         std::vector<std::int32_t> arrivals;   // units a car moved into
+        std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
         std::vector<std::int32_t> touched;    // units asked for
         std::vector<std::int32_t> queue;      // the pass being served
         std::vector<std::int32_t> insertions; // units freed during the pass

@@ -34,18 +34,32 @@ inline int DrawModulo(std::uint32_t x, int d) {
     return static_cast<int>((static_cast<Wide>(low) * static_cast<unsigned>(d)) >> 64);
 }
 
-// Calls f(index) for every set bit, in increasing order, and clears the bits.
-template <class F> inline void TakeEachBit(std::uint64_t* bits, std::size_t words, F&& f) {
+// Writes the index of every set bit to out, in increasing order, clears the bits and returns
+// their number. The first 16 bits of a word are taken without a test, since a loop that ends
+// after a varying number of bits is mispredicted at nearly every word; out needs room for 16
+// entries past the last.
+inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
+    int n = 0;
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t word = bits[w];
         if (word == 0)
             continue;
         bits[w] = 0;
-        while (word != 0) {
-            f(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+        const int count = std::popcount(word);
+        const auto base = static_cast<std::int32_t>(w * 64);
+        std::int32_t* const o = out + n;
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) {
+            o[k] = base + std::countr_zero(word);
             word &= word - 1;
         }
+        for (int k = 16; k < count; ++k) {
+            o[k] = base + std::countr_zero(word);
+            word &= word - 1;
+        }
+        n += count;
     }
+    return n;
 }
 
 } // namespace
@@ -210,26 +224,30 @@ void CSimulation::SubStep(int s) {
 
     // Requests, in road-unit order. Only the units of ready cars and of cars that leave matter
     // here: a free unit only waits to be served, which the resolution finds from the requests.
-    TakeEachBit(visit, words, [&](std::size_t r) {
+    std::int32_t* const visitUnits = w.visitUnits.data();
+    const int visits = TakeBits(visit, words, visitUnits);
+    for (int v = 0; v < visits; ++v) {
+        const auto r = static_cast<std::size_t>(visitUnits[v]);
         const int a = carAtStart(r);
         if (a < 0)
-            return; // swapped away earlier in this loop
+            continue; // swapped away earlier in this loop
         CarState& car = cars[a];
         const std::uint8_t flags = car.flags;
         if (flags & OnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
             LeaveNetwork(a, static_cast<int>(r));
-            return;
+            continue;
         }
         if (!(flags & CanMove))
-            return;
+            continue;
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
         const SimExitList& list =
             exitTables[exitIndex[r]].lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
-        if ((exit < 0) & (list.count != 1)) {
+        // Negative exactly when there is no exit and the list does not have one entry.
+        if (((exit >> 31) & (list.count ^ 1)) != 0) {
             const int d = m_random.Draw(100);
             for (int e = 0; e < list.count; ++e) {
                 if (list.entries[static_cast<std::size_t>(e)].cumulativePercent > d) {
@@ -238,21 +256,25 @@ void CSimulation::SubStep(int s) {
                 }
             }
             if (exit < 0)
-                return; // every entry at 0 percent
+                continue; // every entry at 0 percent
         } else {
-            exit = exit < 0 ? list.entries[0].heading : exit;
+            const int none = exit >> 31;
+            exit = (exit & ~none) | (list.entries[0].heading & none);
         }
         car.exit = static_cast<std::int8_t>(exit);
         const int t = neighbour(r, exit);
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || requestCount[t] == Vacated)
-            return;
+            continue;
         // No car at T reads as the blank record past the last slot, which never swaps.
         const int b = carAtStart(static_cast<std::size_t>(t));
-        CarState& other = cars[b < 0 ? noCar : b];
-        const bool swap = ((other.flags & CanMove) != 0) & (other.exit >= 0) &
-                          (((other.exit + 2) & 3) == exit);
-        if (swap) {
+        CarState& other = cars[b + ((b >> 31) & (noCar + 1))];
+        // Equal to A's exit exactly when B can move and has an exit whose Direction (taken
+        // modulo 4) is opposite: one comparison, so that the compiler keeps it one branch.
+        const int otherExit = other.exit;
+        const int facing = ((otherExit + 2) & 3) | ((otherExit >> 31) & 16) |
+                           (((other.flags & CanMove) ^ CanMove) << 5);
+        if (facing == exit) {
             // Two cars that want each other's units change places at once; requests for
             // either unit are dropped.
             PlaceCar(t, a);
@@ -261,27 +283,27 @@ void CSimulation::SubStep(int s) {
             SetHeadingFrom(other, OppositeHeading(exit));
             requestCount[r] = Vacated;
             requestCount[t] = Vacated;
-            return;
+            continue;
         }
         std::int8_t& count = requestCount[t];
         requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::uint8_t>(OppositeHeading(exit));
         ++count;
         requested[static_cast<std::size_t>(t) / 64] |= std::uint64_t{1} << (t % 64);
-    });
+    }
 
     // Resolution in passes. The first pass serves, in road-unit order, the units that were free
     // when the requests were made and are asked for; a unit freed during a pass goes to the head
     // of the queue, so the next pass serves those last freed first.
-    int touched = 0;
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.insertions.data();
-    TakeEachBit(requested, words, [&](std::size_t u) {
-        touchedUnits[touched++] = static_cast<std::int32_t>(u);
+    const int touched = TakeBits(requested, words, touchedUnits);
+    for (int k = 0; k < touched; ++k) {
+        const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
         passLength += static_cast<int>((requestCount[u] > 0) & (carAtStart(u) < 0));
-    });
+    }
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;

@@ -13,7 +13,9 @@ void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
     requested.assign(words, 0);
     sinkPending.assign(words, 0);
     arrivals.assign(roads, 0);
-    touched.assign(roads, 0);
+    // Room for what TakeBits writes past the last bit.
+    visitUnits.assign(roads + 16, 0);
+    touched.assign(roads + 16, 0);
     queue.assign(roads, 0);
     insertions.assign(roads, 0);
     readyCars.assign(roads, 0);
@@ -27,7 +29,7 @@ void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
 std::size_t CSimulation::Scratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
-           bytes(sinkPending) + bytes(arrivals) + bytes(touched) + bytes(queue) +
+           bytes(sinkPending) + bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(insertions) + bytes(readyCars) + bytes(movers) + bytes(leaveNow) +
            bytes(leaveLater) + bytes(draws);
 }
