@@ -58,6 +58,15 @@ CSimulation::ExitTable CSimulation::MakeExitTable(const UnitSetup& setup) {
             list.entries[static_cast<std::size_t>(list.count)] = SimExit{};
         }
     }
+    table.stepSlot.fill(NoStepSlot);
+    std::int8_t slots = 0;
+    for (const SimExitList& list : table.lists)
+        for (int i = 0; i < list.count; ++i) {
+            std::int8_t& slot =
+                table.stepSlot[static_cast<std::size_t>(list.entries[static_cast<std::size_t>(i)].heading)];
+            if (slot == NoStepSlot && slots < NoStepSlot)
+                slot = slots++;
+        }
     return table;
 }
 
@@ -79,6 +88,23 @@ struct ExitTableHash {
 };
 
 } // namespace
+
+int CSimulation::NeighbourOffList(int road, int heading) const {
+    const RoadUnit& unit = m_roads[static_cast<std::size_t>(road)];
+    const Offset d = HeadingStep(heading);
+    const int nx = unit.x + d.dx;
+    const int ny = unit.y + d.dy;
+    if (nx < 0 || ny < 0 || nx >= m_unitWidth || ny >= m_unitHeight)
+        return -1;
+    const std::int32_t n = m_unitMap[static_cast<std::size_t>(ny) *
+                                         static_cast<std::size_t>(m_unitWidth) +
+                                     static_cast<std::size_t>(nx)];
+    const std::int64_t distance = std::int64_t{n} - road;
+    if (n < 0 || distance < std::numeric_limits<std::int16_t>::min() ||
+        distance > std::numeric_limits<std::int16_t>::max())
+        return -1;
+    return n;
+}
 
 void CSimulation::NumberRoadUnits() {
     const std::size_t w = static_cast<std::size_t>(m_unitWidth);
@@ -120,21 +146,16 @@ void CSimulation::NumberRoadUnits() {
     }
     std::vector<UnitSetup>().swap(m_setups);
 
-    m_neighbours.assign(roads * 8, 0);
+    m_exitSteps.assign(roads, {});
     for (std::size_t r = 0; r < roads; ++r) {
+        const ExitTable& table = m_exitTables[m_exitIndex[r]];
         for (int heading = 0; heading < 8; ++heading) {
-            const Offset d = HeadingStep(heading);
-            const int nx = m_roads[r].x + d.dx;
-            const int ny = m_roads[r].y + d.dy;
-            if (nx < 0 || ny < 0 || nx >= m_unitWidth || ny >= m_unitHeight)
-                continue;
-            const std::int32_t n =
-                m_unitMap[static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx)];
-            const std::int64_t distance = std::int64_t{n} - static_cast<std::int64_t>(r);
-            if (n >= 0 && distance >= std::numeric_limits<std::int16_t>::min() &&
-                distance <= std::numeric_limits<std::int16_t>::max())
-                m_neighbours[r * 8 + static_cast<std::size_t>(heading)] =
-                    static_cast<std::int16_t>(distance);
+            const int slot = table.stepSlot[static_cast<std::size_t>(heading)];
+            if (slot != NoStepSlot) {
+                const int n = NeighbourOffList(static_cast<int>(r), heading);
+                m_exitSteps[r][static_cast<std::size_t>(slot)] =
+                    static_cast<std::int16_t>(n < 0 ? 0 : n - static_cast<int>(r));
+            }
         }
     }
 

@@ -114,8 +114,12 @@ private:
 
     struct alignas(64) ExitTable {
         std::array<SimExitList, 8> lists{};
+        // The headings of the lists, at most three, each numbered in order of first appearance:
+        // the slot of a heading in the unit's m_exitSteps, or NoStepSlot for any other.
+        std::array<std::int8_t, 8> stepSlot{};
         friend bool operator==(const ExitTable&, const ExitTable&) = default;
     };
+    static constexpr std::int8_t NoStepSlot = 3;
     struct Candidate {
         int heading = -1;
         int weight = 0;
@@ -181,10 +185,15 @@ private:
     }
     // The road unit one step away in that heading, or -1.
     int Neighbour(int road, int heading) const {
-        const int d =
-            m_neighbours[static_cast<std::size_t>(road) * 8 + static_cast<std::size_t>(heading)];
+        const int slot = m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]]
+                             .stepSlot[static_cast<std::size_t>(heading)];
+        if (slot == NoStepSlot)
+            return NeighbourOffList(road, heading);
+        const int d = m_exitSteps[static_cast<std::size_t>(road)][static_cast<std::size_t>(slot)];
         return d == 0 ? -1 : road + d;
     }
+    // The same for a heading none of the unit's lists offers (a car put in by hand).
+    int NeighbourOffList(int road, int heading) const;
 
     IRandomSource& m_random;
     bool m_built = false;
@@ -206,10 +215,11 @@ private:
     // of eight lists once) and its speed limit.
     std::vector<std::uint32_t> m_exitIndex;
     std::vector<std::int32_t> m_limits;
-    // Per road unit and heading: how far along the road-unit numbering the unit one step away
-    // lies, or 0 when it is not road. Neighbours are never more than two columns of units apart,
-    // so the distance fits in 16 bits.
-    std::vector<std::int16_t> m_neighbours;
+    // Per road unit and slot of its exit headings (ExitTable::stepSlot): how far along the
+    // road-unit numbering the unit one step away in that heading lies, or 0 when it is not road.
+    // Neighbours are never more than two columns of units apart, so the distance fits in 16
+    // bits. Only the headings a unit offers are kept: the step looks up nothing else.
+    std::vector<std::array<std::int16_t, 4>> m_exitSteps;
     // Birth unit of each source as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> m_sourceUnits;
     // Car slot per road unit, or -1. During a sub-step a car that moves in is written as
@@ -226,7 +236,7 @@ private:
     // clears what it touched, so the cost follows the cars, not the network.
     struct Scratch {
         std::vector<std::int8_t> requestCount; // per road unit: requests waiting, or Vacated
-        std::vector<std::uint8_t> requests;    // 8 per road unit: headings back to the askers
+        std::vector<std::int16_t> requests;    // 8 per road unit: distances to the askers
         // Bitsets over the road units: units the request pass visits (a ready car, or one that
         // leaves), units asked for, and units where a car came onto a sink (visited next time).
         std::vector<std::uint64_t> visit;

@@ -169,7 +169,7 @@ void CSimulation::SubStep(int s) {
     // the vectors' own pointers and would have them reloaded at every use.
     Scratch& w = m_scratch;
     std::int8_t* const requestCount = w.requestCount.data();
-    std::uint8_t* const requests = w.requests.data();
+    std::int16_t* const requests = w.requests.data();
     std::uint64_t* const visit = w.visit.data();
     std::uint64_t* const requested = w.requested.data();
     std::uint64_t* const sinkPending = w.sinkPending.data();
@@ -181,15 +181,11 @@ void CSimulation::SubStep(int s) {
     CarState* const cars = m_carStates.data();
     std::int32_t* const grid = m_carGrid.data();
     const std::int8_t* const gate = m_gate.data();
-    const std::int16_t* const neighbours = m_neighbours.data();
+    const std::array<std::int16_t, 4>* const exitSteps = m_exitSteps.data();
     const std::uint32_t* const exitIndex = m_exitIndex.data();
     const ExitTable* const exitTables = m_exitTables.data();
     const int noCar = static_cast<int>(m_carStates.size()) - 1;
     const auto carAtStart = [grid](std::size_t u) { return std::max(grid[u], -1); };
-    const auto neighbour = [neighbours](std::size_t u, int heading) {
-        const int d = neighbours[u * 8 + static_cast<std::size_t>(heading)];
-        return d == 0 ? -1 : static_cast<int>(u) + d;
-    };
 
     // Cars that came onto a sink since the last sub-step leave when their unit is visited.
     for (std::size_t k = 0; k < words; ++k) {
@@ -243,8 +239,8 @@ void CSimulation::SubStep(int s) {
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
-        const SimExitList& list =
-            exitTables[exitIndex[r]].lists[static_cast<std::size_t>(car.heading)];
+        const ExitTable& table = exitTables[exitIndex[r]];
+        const SimExitList& list = table.lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
         // Negative exactly when there is no exit and the list does not have one entry.
         if (((exit >> 31) & (list.count ^ 1)) != 0) {
@@ -262,7 +258,11 @@ void CSimulation::SubStep(int s) {
             exit = (exit & ~none) | (list.entries[0].heading & none);
         }
         car.exit = static_cast<std::int8_t>(exit);
-        const int t = neighbour(r, exit);
+        const int slot = table.stepSlot[static_cast<std::size_t>(exit)];
+        const int step = slot == NoStepSlot ? 0 : exitSteps[r][static_cast<std::size_t>(slot)];
+        const int t = step != 0                  ? static_cast<int>(r) + step
+                      : slot == NoStepSlot ? NeighbourOffList(static_cast<int>(r), exit)
+                                           : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || requestCount[t] == Vacated)
             continue;
@@ -285,9 +285,10 @@ void CSimulation::SubStep(int s) {
             requestCount[t] = Vacated;
             continue;
         }
+        // The asker is found again from T by its distance; it moves with its exit's heading.
         std::int8_t& count = requestCount[t];
         requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
-            static_cast<std::uint8_t>(OppositeHeading(exit));
+            static_cast<std::int16_t>(static_cast<int>(r) - t);
         ++count;
         requested[static_cast<std::size_t>(t) / 64] |= std::uint64_t{1} << (t % 64);
     }
@@ -310,12 +311,11 @@ void CSimulation::SubStep(int s) {
         for (int q = 0; q < passLength; ++q) {
             const auto u = static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
             std::int8_t& count = requestCount[u];
-            std::uint8_t* const asked = &requests[u * 8];
+            std::int16_t* const asked = &requests[u * 8];
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
-                const int back = asked[k];
-                const int n = neighbour(u, back);
+                const int n = static_cast<int>(u) + asked[k];
                 const int a = carAtStart(static_cast<std::size_t>(n));
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
@@ -323,7 +323,7 @@ void CSimulation::SubStep(int s) {
                     --count;
                     continue;
                 }
-                MoveCar(n, static_cast<int>(u), a, OppositeHeading(back));
+                MoveCar(n, static_cast<int>(u), a, cars[a].exit);
                 insertions[inserted] = n;
                 inserted += static_cast<int>(requestCount[n] > 0);
                 count = 0;

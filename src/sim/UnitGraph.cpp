@@ -31,7 +31,7 @@ void CSimulation::FreeBuild() {
     std::vector<ExitTable>().swap(m_exitTables);
     std::vector<std::uint32_t>().swap(m_exitIndex);
     std::vector<std::int32_t>().swap(m_limits);
-    std::vector<std::int16_t>().swap(m_neighbours);
+    std::vector<std::array<std::int16_t, 4>>().swap(m_exitSteps);
     std::vector<std::int32_t>().swap(m_sourceUnits);
     std::vector<std::int32_t>().swap(m_carGrid);
     std::vector<std::int8_t>().swap(m_gate);
