@@ -120,7 +120,7 @@ void CSimulation::NumberRoadUnits() {
 
     const std::size_t roads = m_setups.size();
     m_roads.assign(roads, RoadUnit{});
-    m_exitIndex.assign(roads, 0);
+    m_links.assign(roads, UnitLinks{});
     m_limits.assign(roads, 0);
     std::unordered_map<ExitTable, std::uint32_t, ExitTableHash> tables;
     for (std::size_t y = 0; y < h; ++y) {
@@ -140,20 +140,19 @@ void CSimulation::NumberRoadUnits() {
                 tables.try_emplace(table, static_cast<std::uint32_t>(m_exitTables.size()));
             if (added)
                 m_exitTables.push_back(table);
-            m_exitIndex[static_cast<std::size_t>(r)] = it->second;
+            m_links[static_cast<std::size_t>(r)].exitTable = it->second;
             slot = r;
         }
     }
     std::vector<UnitSetup>().swap(m_setups);
 
-    m_exitSteps.assign(roads, {});
     for (std::size_t r = 0; r < roads; ++r) {
-        const ExitTable& table = m_exitTables[m_exitIndex[r]];
+        const ExitTable& table = m_exitTables[m_links[r].exitTable];
         for (int heading = 0; heading < 8; ++heading) {
             const int slot = table.stepSlot[static_cast<std::size_t>(heading)];
             if (slot != NoStepSlot) {
                 const int n = NeighbourOffList(static_cast<int>(r), heading);
-                m_exitSteps[r][static_cast<std::size_t>(slot)] =
+                m_links[r].steps[static_cast<std::size_t>(slot)] =
                     static_cast<std::int16_t>(n < 0 ? 0 : n - static_cast<int>(r));
             }
         }
@@ -180,9 +179,8 @@ void CSimulation::NumberRoadUnits() {
         if (m_roads[r].light >= 0)
             m_lightUnits[static_cast<std::size_t>(
                 fill[static_cast<std::size_t>(m_roads[r].light)]++)] = static_cast<std::int32_t>(r);
-    m_gate.assign(roads, 0);
     for (std::size_t r = 0; r < roads; ++r)
-        m_gate[r] = static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127));
+        m_links[r].gate = static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127));
     for (std::size_t l = 0; l < m_lights.size(); ++l)
         UpdateGate(static_cast<int>(l));
 

@@ -137,8 +137,8 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_exitIndex) +
-           bytes(m_limits) + bytes(m_exitSteps) + bytes(m_sourceUnits) + bytes(m_carGrid) +
-           bytes(m_gate) + bytes(m_lightUnits) + bytes(m_lightUnitStart) + m_scratch.Bytes() +
+    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_links) +
+           bytes(m_limits) + bytes(m_sourceUnits) + bytes(m_carGrid) +
+           bytes(m_lightUnits) + bytes(m_lightUnitStart) + m_scratch.Bytes() +
            bytes(m_carStates) + bytes(m_cars) + bytes(m_sources) + bytes(m_lights);
 }

@@ -115,7 +115,7 @@ private:
     struct alignas(64) ExitTable {
         std::array<SimExitList, 8> lists{};
         // The headings of the lists, at most three, each numbered in order of first appearance:
-        // the slot of a heading in the unit's m_exitSteps, or NoStepSlot for any other.
+        // the slot of a heading in the unit's UnitLinks::steps, or NoStepSlot for any other.
         std::array<std::int8_t, 8> stepSlot{};
         friend bool operator==(const ExitTable&, const ExitTable&) = default;
     };
@@ -180,16 +180,16 @@ private:
 
     int RoadIndex(int ux, int uy) const;
     const SimExitList& Exits(int road, int heading) const {
-        return m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]]
+        return m_exitTables[m_links[static_cast<std::size_t>(road)].exitTable]
             .lists[static_cast<std::size_t>(heading)];
     }
     // The road unit one step away in that heading, or -1.
     int Neighbour(int road, int heading) const {
-        const int slot = m_exitTables[m_exitIndex[static_cast<std::size_t>(road)]]
+        const int slot = m_exitTables[m_links[static_cast<std::size_t>(road)].exitTable]
                              .stepSlot[static_cast<std::size_t>(heading)];
         if (slot == NoStepSlot)
             return NeighbourOffList(road, heading);
-        const int d = m_exitSteps[static_cast<std::size_t>(road)][static_cast<std::size_t>(slot)];
+        const int d = m_links[static_cast<std::size_t>(road)].steps[static_cast<std::size_t>(slot)];
         return d == 0 ? -1 : road + d;
     }
     // The same for a heading none of the unit's lists offers (a car put in by hand).
@@ -211,23 +211,29 @@ private:
     std::vector<std::int32_t> m_unitMap;
     std::vector<RoadUnit> m_roads;
     std::vector<ExitTable> m_exitTables;
-    // Per road unit: its exit lists (an index into m_exitTables, which holds each distinct set
-    // of eight lists once) and its speed limit.
-    std::vector<std::uint32_t> m_exitIndex;
+    // What the step reads of a road unit where a car stands, in one record so that it costs
+    // one cache line.
+    struct UnitLinks {
+        // Its exit lists: an index into m_exitTables, which holds each distinct set of eight
+        // lists once.
+        std::uint32_t exitTable = 0;
+        // Per slot of its exit headings (ExitTable::stepSlot): how far along the road-unit
+        // numbering the unit one step away in that heading lies, or 0 when it is not road.
+        // Neighbours are never more than two columns of units apart, so the distance fits in
+        // 16 bits. Only the headings the unit offers are kept: the step looks up no other.
+        std::array<std::int16_t, 3> steps{};
+        // The last sub-step in which a car may leave the unit now, from its speed limit
+        // (capped; a car never goes faster than 100) and its light (-1 while red).
+        std::int8_t gate = 0;
+    };
+    std::vector<UnitLinks> m_links;
+    // Per road unit: its speed limit.
     std::vector<std::int32_t> m_limits;
-    // Per road unit and slot of its exit headings (ExitTable::stepSlot): how far along the
-    // road-unit numbering the unit one step away in that heading lies, or 0 when it is not road.
-    // Neighbours are never more than two columns of units apart, so the distance fits in 16
-    // bits. Only the headings a unit offers are kept: the step looks up nothing else.
-    std::vector<std::array<std::int16_t, 4>> m_exitSteps;
     // Birth unit of each source as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> m_sourceUnits;
     // Car slot per road unit, or -1. During a sub-step a car that moves in is written as
     // -2 - slot: the unit counts as free for what was there when the sub-step began.
     std::vector<std::int32_t> m_carGrid;
-    // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
-    // (capped; a car never goes faster than 100) and its light (-1 while red).
-    std::vector<std::int8_t> m_gate;
     // The road units each light holds, light by light: m_lightUnits[m_lightUnitStart[l]...].
     std::vector<std::int32_t> m_lightUnits;
     std::vector<std::int32_t> m_lightUnitStart;

@@ -180,9 +180,7 @@ void CSimulation::SubStep(int s) {
     const std::uint32_t* const draws = w.draws.data();
     CarState* const cars = m_carStates.data();
     std::int32_t* const grid = m_carGrid.data();
-    const std::int8_t* const gate = m_gate.data();
-    const std::array<std::int16_t, 4>* const exitSteps = m_exitSteps.data();
-    const std::uint32_t* const exitIndex = m_exitIndex.data();
+    const UnitLinks* const links = m_links.data();
     const ExitTable* const exitTables = m_exitTables.data();
     const int noCar = static_cast<int>(m_carStates.size()) - 1;
     const auto carAtStart = [grid](std::size_t u) { return std::max(grid[u], -1); };
@@ -210,7 +208,7 @@ void CSimulation::SubStep(int s) {
         kept += static_cast<int>(speed > 0);
         const auto unit = static_cast<std::size_t>(car.unit);
         const std::uint8_t flags = car.flags;
-        const bool isReady = ((flags & Departed) == 0) & (speed > s) & (gate[unit] >= s);
+        const bool isReady = ((flags & Departed) == 0) & (speed > s) & (links[unit].gate >= s);
         car.flags = static_cast<std::uint8_t>(flags | (isReady ? CanMove : 0));
         readyCars[ready] = i;
         ready += static_cast<int>(isReady);
@@ -239,7 +237,8 @@ void CSimulation::SubStep(int s) {
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
-        const ExitTable& table = exitTables[exitIndex[r]];
+        const UnitLinks& here = links[r];
+        const ExitTable& table = exitTables[here.exitTable];
         const SimExitList& list = table.lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
         // Negative exactly when there is no exit and the list does not have one entry.
@@ -259,7 +258,7 @@ void CSimulation::SubStep(int s) {
         }
         car.exit = static_cast<std::int8_t>(exit);
         const int slot = table.stepSlot[static_cast<std::size_t>(exit)];
-        const int step = slot == NoStepSlot ? 0 : exitSteps[r][static_cast<std::size_t>(slot)];
+        const int step = slot == NoStepSlot ? 0 : here.steps[static_cast<std::size_t>(slot)];
         const int t = step != 0                  ? static_cast<int>(r) + step
                       : slot == NoStepSlot ? NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;

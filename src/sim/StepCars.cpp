@@ -77,7 +77,7 @@ void CSimulation::UpdateGate(int light) {
         static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light) + 1]);
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_lightUnits[k]);
-        m_gate[r] =
+        m_links[r].gate =
             green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
     }
 }

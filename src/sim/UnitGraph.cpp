@@ -29,12 +29,10 @@ void CSimulation::FreeBuild() {
     std::vector<std::int32_t>().swap(m_unitMap);
     std::vector<RoadUnit>().swap(m_roads);
     std::vector<ExitTable>().swap(m_exitTables);
-    std::vector<std::uint32_t>().swap(m_exitIndex);
+    std::vector<UnitLinks>().swap(m_links);
     std::vector<std::int32_t>().swap(m_limits);
-    std::vector<std::array<std::int16_t, 4>>().swap(m_exitSteps);
     std::vector<std::int32_t>().swap(m_sourceUnits);
     std::vector<std::int32_t>().swap(m_carGrid);
-    std::vector<std::int8_t>().swap(m_gate);
     std::vector<std::int32_t>().swap(m_lightUnits);
     std::vector<std::int32_t>().swap(m_lightUnitStart);
     m_scratch = Scratch{};
