@@ -121,7 +121,6 @@ void CSimulation::NumberRoadUnits() {
     const std::size_t roads = m_setups.size();
     m_roads.assign(roads, RoadUnit{});
     m_links.assign(roads, UnitLinks{});
-    m_limits.assign(roads, 0);
     std::unordered_map<ExitTable, std::uint32_t, ExitTableHash> tables;
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
@@ -133,7 +132,7 @@ void CSimulation::NumberRoadUnits() {
             RoadUnit& unit = m_roads[static_cast<std::size_t>(r)];
             unit.x = static_cast<std::uint16_t>(x);
             unit.y = static_cast<std::uint16_t>(y);
-            m_limits[static_cast<std::size_t>(r)] = setup.speedLimit;
+            m_links[static_cast<std::size_t>(r)].speedLimit = setup.speedLimit;
             unit.light = setup.light;
             const ExitTable table = MakeExitTable(setup);
             const auto [it, added] =
@@ -180,7 +179,7 @@ void CSimulation::NumberRoadUnits() {
             m_lightUnits[static_cast<std::size_t>(
                 fill[static_cast<std::size_t>(m_roads[r].light)]++)] = static_cast<std::int32_t>(r);
     for (std::size_t r = 0; r < roads; ++r)
-        m_links[r].gate = static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127));
+        m_links[r].gate = static_cast<std::int8_t>(std::clamp(m_links[r].speedLimit, -1, 127));
     for (std::size_t l = 0; l < m_lights.size(); ++l)
         UpdateGate(static_cast<int>(l));
 

@@ -30,7 +30,7 @@ Point CSimulation::ActiveUnit(int index) const {
 
 int CSimulation::UnitSpeedLimit(int ux, int uy) const {
     const int r = RoadIndex(ux, uy);
-    return r < 0 ? 0 : m_limits[static_cast<std::size_t>(r)];
+    return r < 0 ? 0 : m_links[static_cast<std::size_t>(r)].speedLimit;
 }
 
 int CSimulation::UnitLight(int ux, int uy) const {
@@ -48,7 +48,7 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = RoadIndex(ux, uy);
-    if (r < 0 || m_limits[static_cast<std::size_t>(r)] == 0)
+    if (r < 0 || m_links[static_cast<std::size_t>(r)].speedLimit == 0)
         return -1;
     const SimExitList* widest = &Exits(r, 0);
     for (int h = 1; h < 8; ++h)
@@ -138,7 +138,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_links) +
-           bytes(m_limits) + bytes(m_sourceUnits) + bytes(m_carGrid) +
+           bytes(m_sourceUnits) + bytes(m_carGrid) +
            bytes(m_lightUnits) + bytes(m_lightUnitStart) + m_scratch.Bytes() +
            bytes(m_carStates) + bytes(m_cars) + bytes(m_sources) + bytes(m_lights);
 }

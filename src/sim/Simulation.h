@@ -214,6 +214,7 @@ private:
     // What the step reads of a road unit where a car stands, in one record so that it costs
     // one cache line.
     struct UnitLinks {
+        std::int32_t speedLimit = 0;
         // Its exit lists: an index into m_exitTables, which holds each distinct set of eight
         // lists once.
         std::uint32_t exitTable = 0;
@@ -227,8 +228,6 @@ private:
         std::int8_t gate = 0;
     };
     std::vector<UnitLinks> m_links;
-    // Per road unit: its speed limit.
-    std::vector<std::int32_t> m_limits;
     // Birth unit of each source as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> m_sourceUnits;
     // Car slot per road unit, or -1. During a sub-step a car that moves in is written as

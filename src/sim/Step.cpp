@@ -118,7 +118,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     CarState* const cars = m_carStates.data();
     SimCar* const records = m_cars.data();
     std::int32_t* const grid = m_carGrid.data();
-    const std::int32_t* const limits = m_limits.data();
+    const UnitLinks* const links = m_links.data();
     std::int32_t* const movers = m_scratch.movers.data();
     int carCount = m_carCount;
     int subSteps = 1;
@@ -150,7 +150,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         int speed = car.speed;
         speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
         const int clamped =
-            std::min({speed, limits[car.unit], static_cast<int>(car.maxSpeed)});
+            std::min({speed, links[car.unit].speedLimit, static_cast<int>(car.maxSpeed)});
         speed = speed < 0 ? 0 : clamped;
         car.speed = speed;
         car.lastMoveCount = car.moveCount;

@@ -78,7 +78,7 @@ void CSimulation::UpdateGate(int light) {
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_lightUnits[k]);
         m_links[r].gate =
-            green ? static_cast<std::int8_t>(std::clamp(m_limits[r], -1, 127)) : std::int8_t{-1};
+            green ? static_cast<std::int8_t>(std::clamp(m_links[r].speedLimit, -1, 127)) : std::int8_t{-1};
     }
 }
 

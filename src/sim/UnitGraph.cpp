@@ -30,7 +30,6 @@ void CSimulation::FreeBuild() {
     std::vector<RoadUnit>().swap(m_roads);
     std::vector<ExitTable>().swap(m_exitTables);
     std::vector<UnitLinks>().swap(m_links);
-    std::vector<std::int32_t>().swap(m_limits);
     std::vector<std::int32_t>().swap(m_sourceUnits);
     std::vector<std::int32_t>().swap(m_carGrid);
     std::vector<std::int32_t>().swap(m_lightUnits);
