@@ -34,6 +34,14 @@ inline int DrawModulo(std::uint32_t x, int d) {
     return static_cast<int>((static_cast<Wide>(low) * static_cast<unsigned>(d)) >> 64);
 }
 
+// std::popcount is a library call on the baseline x86-64 this is built for.
+inline int CountBits(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 // Writes the index of every set bit to out, in increasing order, clears the bits and returns
 // their number. The first 16 bits of a word are taken without a test, since a loop that ends
 // after a varying number of bits is mispredicted at nearly every word; out needs room for 16
@@ -45,7 +53,7 @@ inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
         if (word == 0)
             continue;
         bits[w] = 0;
-        const int count = std::popcount(word);
+        const int count = CountBits(word);
         const auto base = static_cast<std::int32_t>(w * 64);
         std::int32_t* const o = out + n;
 #pragma GCC unroll 16
