@@ -8,6 +8,7 @@
 #include "view/GraphView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -154,9 +155,10 @@ private slots:
         m_rows.reset();
     }
 
-    // Start, zoom, scroll or resize: the background and every light and car.
+    // Start, zoom, scroll or resize: the background and every light and car, and the copy to
+    // the window.
     void simulationFrameFull() {
-        m_view->show();
+        ShowSimView();
         ISimHost& host = *m_view;
         QBENCHMARK {
             host.RenderSimBackground();
@@ -165,15 +167,33 @@ private slots:
         m_view->hide();
     }
 
-    // A tick: one step, then the tiles where a car or a light changed.
+    // A tick: one step, then the squares where a car or a light changed.
     void simulationTick() {
-        m_view->show();
+        ShowSimView();
         ISimHost& host = *m_view;
         CSimulation& sim = m_view->Sim().m_sim;
         QBENCHMARK {
             sim.Step();
             host.RedrawNow();
         }
+        m_view->hide();
+    }
+    // The drawing of a tick without its step: each step runs outside the measure.
+    void simulationTickDrawing() {
+        ShowSimView();
+        ISimHost& host = *m_view;
+        CSimulation& sim = m_view->Sim().m_sim;
+        host.RedrawNow();
+        constexpr int Ticks = 20;
+        qint64 total = 0;
+        for (int i = 0; i < Ticks; ++i) {
+            sim.Step();
+            QElapsedTimer timer;
+            timer.start();
+            host.RedrawNow();
+            total += timer.nsecsElapsed();
+        }
+        QTest::setBenchmarkResult(static_cast<qreal>(total) / 1e6 / Ticks, QTest::WalltimeMilliseconds);
         m_view->hide();
     }
     // The step alone, to be taken off the tick.
@@ -205,6 +225,13 @@ private slots:
     }
 
 private:
+    // Shown and exposed, so that a redraw reaches the window's backing store.
+    void ShowSimView() {
+        m_view->show();
+        // Shown again after a hide, the window paints nothing until it is mapped anew.
+        QTRY_VERIFY(m_view->testAttribute(Qt::WA_Mapped));
+    }
+
     CMtRandom m_random{1};
     std::unique_ptr<CDoc> m_rows;
     std::unique_ptr<CGraphView> m_view;

@@ -7,7 +7,10 @@
 #include "view/ViewResources.h"
 
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <cstring>
 
 namespace {
 
@@ -22,6 +25,47 @@ bool SamePreview(const std::optional<CNode>& a, const std::optional<CNode>& b) {
 void Blit(QPainter& painter, const QRect& exposed, const QImage& frame, int scale) {
     painter.drawImage(QRectF(exposed), frame,
                       QRectF(QPointF(exposed.topLeft()) * scale, QSizeF(exposed.size()) * scale));
+}
+
+// The frame written straight into the image the painter draws into (the window's backing
+// store, or the picture of a grab), when that image has the frame's layout and the painter only
+// moves and scales: a tick's region holds thousands of small rectangles, and a painter copy for
+// each, or one clipped to them all, costs several times the pixels themselves.
+bool CopyToDevice(QPainter& painter, const QRegion& exposed, const QImage& frame, int scale) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+        return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform t = painter.deviceTransform();
+    const int dx = qRound(t.dx());
+    const int dy = qRound(t.dy());
+    if (t.type() > QTransform::TxScale || t.m11() != scale || t.m22() != scale || dx != t.dx() || dy != t.dy())
+        return false;
+    for (const QRect& r : exposed) {
+        const QRect source = QRect(r.topLeft() * scale, r.size() * scale) & frame.rect();
+        const QRect target = source.translated(dx, dy) & image->rect();
+        if (target.isEmpty())
+            continue;
+        const auto bytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
+        for (int y = target.top(); y <= target.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(image->scanLine(y)) + target.left(),
+                        reinterpret_cast<const QRgb*>(frame.constScanLine(y - dy)) + target.left() - dx, bytes);
+    }
+    return true;
+}
+
+void BlitRegion(QPainter& painter, const QRegion& exposed, const QImage& frame, int scale) {
+    if (CopyToDevice(painter, exposed, frame, scale))
+        return;
+    for (const QRect& r : exposed)
+        Blit(painter, r, frame, scale);
 }
 
 } // namespace
@@ -48,8 +92,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        for (const QRect& r : exposed)
-            Blit(painter, r, m_simFrame.Frame(), g.scale);
+        BlitRegion(painter, exposed, m_simFrame.Frame(), g.scale);
         return;
     }
     if (!m_simFrame.Frame().isNull())

@@ -3,6 +3,7 @@
 #include "sim/Simulation.h"
 #include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
+#include "view/ViewColours.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,10 @@ void CSimFrame::Release() {
     m_background = QImage();
     m_frame = QImage();
     m_cars.clear();
+    m_carsRead.clear();
     m_lights.clear();
+    m_lightStart.clear();
+    m_lightsOfUnit.clear();
     m_dirty.clear();
     m_valid = false;
 }
@@ -25,50 +29,104 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
     }
     const CTrafficPainter traffic(m_resources, geometry.unitSize, geometry.scale);
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
-
+    const QRect visible = geometry.VisiblePicture();
     const std::vector<SimLight>& lights = sim.Lights();
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        const std::int8_t green = lights[i].green ? 1 : 0;
-        if (green != m_lights[i]) {
-            m_lights[i] = green;
-            MarkDirty(traffic.LightRect(lights[i]));
+
+    // Everything is drawn from the cars as they are now.
+    m_carsRead.resize(m_cars.size());
+    ReadCars(sim, m_carsRead);
+    m_cars.swap(m_carsRead);
+
+    // A unit whose car came, went or changed colour: its square again. Row by row, so that the
+    // rows of the images in use stay in the cache.
+    const auto height = static_cast<std::size_t>(m_units.height());
+    bool changed = false;
+    for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy) {
+        std::size_t i = static_cast<std::size_t>(uy - m_units.top());
+        for (int ux = m_units.left(); ux <= m_units.right(); ++ux, i += height) {
+            if (m_carsRead[i] == m_cars[i])
+                continue;
+            const QRect r = traffic.PictureRect(ux, uy) & visible;
+            if (r.isEmpty())
+                continue;
+            Redraw(r, lights, m_lightsOfUnit.data() + m_lightStart[i], m_lightsOfUnit.data() + m_lightStart[i + 1]);
+            MarkDirty(r);
+            changed = true;
         }
     }
-    std::vector<std::int8_t> cars(m_cars.size());
-    ReadCars(sim, cars);
-    std::size_t i = 0;
-    for (int ux = m_units.left(); ux <= m_units.right(); ++ux)
-        for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy, ++i)
-            if (cars[i] != m_cars[i])
-                MarkDirty(traffic.PictureRect(ux, uy));
-    m_cars.swap(cars);
 
-    if (std::find(m_dirty.begin(), m_dirty.end(), std::uint8_t{1}) == m_dirty.end())
-        return {};
-    // Per pixel the order of a whole frame: background, lights in list order, cars column by
-    // column.
-    CPixelCanvas canvas(m_frame, geometry.origin, geometry.scale);
-    std::vector<QRect> tiles;
-    for (int row = 0; row < m_tileRows; ++row)
-        for (int col = 0; col < m_tileColumns; ++col)
-            if (m_dirty[static_cast<std::size_t>(row * m_tileColumns + col)] != 0)
-                tiles.push_back(TileRect(col, row));
-    for (const QRect& tile : tiles) {
-        canvas.SetClip(tile);
-        canvas.CopyFrom(m_background, tile);
+    // A light that changed: its disc again, with whatever else lies there. Lights seldom
+    // change, so the ones that meet it are looked for in the whole list.
+    std::vector<std::int32_t> meeting;
+    for (std::size_t l = 0; l < lights.size(); ++l) {
+        const std::int8_t green = lights[l].green ? 1 : 0;
+        if (green == m_lights[l])
+            continue;
+        m_lights[l] = green;
+        const QRect r = traffic.LightRect(lights[l]) & visible;
+        if (r.isEmpty())
+            continue;
+        meeting.clear();
+        for (std::size_t j = 0; j < lights.size(); ++j)
+            if (traffic.LightRect(lights[j]).intersects(r))
+                meeting.push_back(static_cast<std::int32_t>(j));
+        Redraw(r, lights, meeting.data(), meeting.data() + meeting.size());
+        MarkDirty(r);
+        changed = true;
     }
-    for (const SimLight& light : lights) {
-        const QRect r = traffic.LightRect(light);
-        ForTilesOf(r, [&](int col, int row) {
-            if (m_dirty[static_cast<std::size_t>(row * m_tileColumns + col)] == 0)
-                return;
-            canvas.SetClip(TileRect(col, row));
-            traffic.PaintLight(canvas, light);
-        });
+    return changed ? DirtyRegion() : QRegion();
+}
+
+// Per pixel the order of a whole frame: background, lights in list order, cars column by column.
+// Each rectangle ends fully drawn, so rectangles that overlap may come in any order. Tens of
+// thousands of these make a tick: the rows are written by hand.
+void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
+                       const std::int32_t* lightEnd) {
+    const int s = m_geometry.scale;
+    const QPoint o = m_geometry.origin;
+    const qsizetype stride = m_frame.bytesPerLine();
+    uchar* const frame = m_frame.bits();
+    const uchar* const background = m_background.constBits();
+    auto row = [&](uchar* bits, int y) { return reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride); };
+    const int x0 = (r.left() - o.x()) * s;
+    const int width = r.width() * s;
+    const int yEnd = (r.bottom() + 1 - o.y()) * s;
+    for (int y = (r.top() - o.y()) * s; y < yEnd; ++y)
+        std::memcpy(row(frame, y) + x0, row(const_cast<uchar*>(background), y) + x0,
+                    static_cast<std::size_t>(width) * sizeof(QRgb));
+    if (lightFirst != lightEnd) {
+        const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
+        CPixelCanvas canvas(m_frame, o, s);
+        canvas.SetClip(r);
+        for (const std::int32_t* l = lightFirst; l != lightEnd; ++l)
+            traffic.PaintLight(canvas, lights[static_cast<std::size_t>(*l)]);
     }
-    for (const QRect& tile : tiles)
-        PaintCars(canvas, tile);
-    return DirtyRegion();
+    const int u = std::max(1, m_geometry.unitSize);
+    const int a = CTrafficPainter::ImageOffset(u);
+    const QRect near = CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                       m_units;
+    for (int ux = near.left(); ux <= near.right(); ++ux) {
+        const int left = std::max(ux * u + a, r.left());
+        const int right = std::min(ux * u + a + CTrafficPainter::PictureSize, r.right() + 1);
+        if (left >= right)
+            continue;
+        const std::int8_t* column = m_cars.data() +
+                                    static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) -
+                                    m_units.top();
+        for (int uy = near.top(); uy <= near.bottom(); ++uy) {
+            if (column[uy] == CTrafficPainter::NoCar)
+                continue;
+            const int top = std::max(uy * u + a, r.top());
+            const int bottom = std::min(uy * u + a + CTrafficPainter::PictureSize, r.bottom() + 1);
+            if (top >= bottom)
+                continue;
+            const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
+            const int dx = (left - o.x()) * s;
+            const int w = (right - left) * s;
+            for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
+                std::fill_n(row(frame, y) + dx, w, colour);
+        }
+    }
 }
 
 void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& background) {
@@ -95,6 +153,7 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
     m_lights.clear();
     for (const SimLight& light : sim.Lights())
         m_lights.push_back(light.green ? 1 : 0);
+    IndexLights(sim);
 
     CPixelCanvas canvas(m_frame, g.origin, g.scale);
     canvas.SetClip(visible);
@@ -105,40 +164,64 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
             traffic.PaintCar(canvas, ux, uy, code);
     });
 
-    m_tileColumns = (g.size.width() + TileSize - 1) / TileSize;
-    m_tileRows = (g.size.height() + TileSize - 1) / TileSize;
-    m_dirty.assign(static_cast<std::size_t>(m_tileColumns) * static_cast<std::size_t>(m_tileRows), 0);
+    m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
+    m_blockRows = (g.size.height() + BlockSize - 1) / BlockSize;
+    m_dirty.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), 0);
     m_valid = true;
 }
 
+// The cars in array order rather than unit by unit: one pass over the records instead of a
+// scattered read for every unit in sight.
 void CSimFrame::ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const {
-    std::size_t i = 0;
-    for (int ux = m_units.left(); ux <= m_units.right(); ++ux) {
-        for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy, ++i) {
-            const SimCar* car = sim.CarAt(ux, uy);
-            codes[i] = static_cast<std::int8_t>(car == nullptr ? CTrafficPainter::NoCar
-                                                               : CTrafficPainter::CarColourIndex(*car));
-        }
+    std::fill(codes.begin(), codes.end(), std::int8_t{CTrafficPainter::NoCar});
+    if (m_units.isEmpty())
+        return;
+    const auto height = static_cast<std::size_t>(m_units.height());
+    for (const SimCar& car : sim.Cars()) {
+        if (!m_units.contains(car.x, car.y))
+            continue;
+        codes[static_cast<std::size_t>(car.x - m_units.left()) * height + static_cast<std::size_t>(car.y - m_units.top())] =
+            static_cast<std::int8_t>(CTrafficPainter::CarColourIndex(car));
     }
 }
 
-template <class F>
-void CSimFrame::ForTilesOf(const QRect& r, F&& f) const {
-    const QRect v = r & m_geometry.Bounds();
-    if (v.isEmpty())
-        return;
-    const QPoint o = m_geometry.origin;
-    const int c0 = (v.left() - o.x()) / TileSize;
-    const int c1 = (v.right() - o.x()) / TileSize;
-    const int r0 = (v.top() - o.y()) / TileSize;
-    const int r1 = (v.bottom() - o.y()) / TileSize;
-    for (int row = r0; row <= r1; ++row)
-        for (int col = c0; col <= c1; ++col)
-            f(col, row);
+void CSimFrame::IndexLights(const CSimulation& sim) {
+    const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
+    const std::vector<SimLight>& lights = sim.Lights();
+    const auto height = static_cast<std::size_t>(m_units.height());
+    const std::size_t units = m_cars.size();
+    // Two passes: count per unit, then place, so that each unit's lights stay in list order.
+    std::vector<std::int32_t> count(units + 1, 0);
+    auto forUnitsOf = [&](std::size_t light, auto&& f) {
+        const QRect r = traffic.LightRect(lights[light]);
+        const QRect near = traffic.UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) & m_units;
+        for (int ux = near.left(); ux <= near.right(); ++ux)
+            for (int uy = near.top(); uy <= near.bottom(); ++uy)
+                if (traffic.PictureRect(ux, uy).intersects(r))
+                    f(static_cast<std::size_t>(ux - m_units.left()) * height +
+                      static_cast<std::size_t>(uy - m_units.top()));
+    };
+    for (std::size_t l = 0; l < lights.size(); ++l)
+        forUnitsOf(l, [&](std::size_t u) { ++count[u + 1]; });
+    for (std::size_t u = 0; u < units; ++u)
+        count[u + 1] += count[u];
+    m_lightStart = count;
+    m_lightsOfUnit.assign(static_cast<std::size_t>(count[units]), 0);
+    for (std::size_t l = 0; l < lights.size(); ++l)
+        forUnitsOf(l, [&](std::size_t u) {
+            m_lightsOfUnit[static_cast<std::size_t>(count[u]++)] = static_cast<std::int32_t>(l);
+        });
 }
 
 void CSimFrame::MarkDirty(const QRect& r) {
-    ForTilesOf(r, [this](int col, int row) { m_dirty[static_cast<std::size_t>(row * m_tileColumns + col)] = 1; });
+    const QPoint o = m_geometry.origin;
+    const int c0 = (r.left() - o.x()) / BlockSize;
+    const int c1 = (r.right() - o.x()) / BlockSize;
+    const int r0 = (r.top() - o.y()) / BlockSize;
+    const int r1 = (r.bottom() - o.y()) / BlockSize;
+    for (int row = r0; row <= r1; ++row)
+        std::memset(m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns + c0), 1,
+                    static_cast<std::size_t>(c1 - c0 + 1));
 }
 
 std::int8_t CSimFrame::CarCode(int ux, int uy) const {
@@ -146,38 +229,39 @@ std::int8_t CSimFrame::CarCode(int ux, int uy) const {
                   static_cast<std::size_t>(uy - m_units.top())];
 }
 
-QRect CSimFrame::TileRect(int col, int row) const {
-    return QRect(m_geometry.origin + QPoint(col, row) * TileSize, QSize(TileSize, TileSize)) &
-           m_geometry.VisiblePicture();
-}
-
-// The cars of a tile's units and of the units around whose square overhangs it.
-void CSimFrame::PaintCars(CPixelCanvas& canvas, const QRect& tile) const {
-    if (tile.isEmpty())
-        return;
-    const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
-    canvas.SetClip(tile);
-    traffic.ForUnits(canvas, m_units, [&](int ux, int uy) {
-        const std::int8_t code = CarCode(ux, uy);
-        if (code != CTrafficPainter::NoCar)
-            traffic.PaintCar(canvas, ux, uy, code);
-    });
-}
-
 QRegion CSimFrame::DirtyRegion() const {
-    // Runs of dirty tiles, row by row: a sorted, banded list as QRegion expects it.
+    // Runs of dirty blocks, row by row, a row that repeats the one above joining it: a sorted,
+    // banded list as QRegion expects it.
     std::vector<QRect> rects;
-    for (int row = 0; row < m_tileRows; ++row) {
+    std::size_t previousStart = 0;
+    for (int row = 0; row < m_blockRows; ++row) {
+        const std::uint8_t* line = m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns);
+        const std::size_t start = rects.size();
         int col = 0;
-        while (col < m_tileColumns) {
-            if (m_dirty[static_cast<std::size_t>(row * m_tileColumns + col)] == 0) {
+        while (col < m_blockColumns) {
+            if (line[col] == 0) {
                 ++col;
                 continue;
             }
-            const int start = col;
-            while (col < m_tileColumns && m_dirty[static_cast<std::size_t>(row * m_tileColumns + col)] != 0)
+            const int first = col;
+            while (col < m_blockColumns && line[col] != 0)
                 ++col;
-            rects.emplace_back(start * TileSize, row * TileSize, (col - start) * TileSize, TileSize);
+            rects.emplace_back(first * BlockSize, row * BlockSize, (col - first) * BlockSize, BlockSize);
+        }
+        const std::size_t runs = rects.size() - start;
+        const bool same = row > 0 && runs > 0 && runs == start - previousStart &&
+                          rects[previousStart].bottom() + 1 == row * BlockSize &&
+                          std::equal(rects.begin() + static_cast<std::ptrdiff_t>(start), rects.end(),
+                                     rects.begin() + static_cast<std::ptrdiff_t>(previousStart),
+                                     [](const QRect& a, const QRect& b) {
+                                         return a.left() == b.left() && a.right() == b.right();
+                                     });
+        if (same) {
+            for (std::size_t k = previousStart; k < start; ++k)
+                rects[k].setBottom(rects[k].bottom() + BlockSize);
+            rects.resize(start);
+        } else if (runs > 0) {
+            previousStart = start;
         }
     }
     QRegion region;

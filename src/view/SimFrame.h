@@ -11,6 +11,7 @@
 class CPixelCanvas;
 class CSimulation;
 class CViewResources;
+struct SimLight;
 
 // Where a window shows the picture: the view pixel at its top-left corner, its size in view
 // pixels, device pixels per view pixel, and the size of the whole picture.
@@ -29,8 +30,8 @@ struct FrameGeometry {
 
 // The picture of a running simulation in one window: the background (the network and its
 // arrows) rendered once per start, zoom, scroll or resize, and the frame, which is the
-// background with the lights and cars over it. A tick redraws only the tiles of the frame where
-// a light or a car changed.
+// background with the lights and cars over it. A tick redraws only the squares of the cars and
+// the discs of the lights that changed, each from the background up.
 class CSimFrame {
 public:
     using BackgroundPainter = std::function<void(CPixelCanvas&)>;
@@ -51,17 +52,20 @@ public:
 
     const QImage& Frame() const { return m_frame; }
 
-    static constexpr int TileSize = 32;
+    // Granularity of the part of the window said to have changed: small enough to leave out
+    // most of the still cars, large enough to keep the region to a few thousand rectangles.
+    static constexpr int BlockSize = 8;
 
 private:
     void RenderAll(const CSimulation& sim, const BackgroundPainter& background);
     void ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const;
-    template <class F>
-    void ForTilesOf(const QRect& r, F&& f) const;
+    void IndexLights(const CSimulation& sim);
+    // Draws the pixels of `r` again from the background up: the lights `lights` (indices in
+    // list order, those that may meet r) and every car whose square meets r.
+    void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
+                const std::int32_t* lightEnd);
     void MarkDirty(const QRect& r);
-    QRect TileRect(int col, int row) const;
     std::int8_t CarCode(int ux, int uy) const;
-    void PaintCars(CPixelCanvas& canvas, const QRect& tile) const;
     QRegion DirtyRegion() const;
 
     CViewResources& m_resources;
@@ -73,8 +77,14 @@ private:
     // car drawn there, or -1.
     QRect m_units;
     std::vector<std::int8_t> m_cars;
+    std::vector<std::int8_t> m_carsRead; // kept between ticks to spare the allocation
     std::vector<std::int8_t> m_lights; // green (1) or red (0) as drawn
-    int m_tileColumns = 0;
-    int m_tileRows = 0;
+    // For each unit of m_units (column by column), the lights whose disc meets its car's square,
+    // in list order: m_lightsOfUnit[m_lightStart[i]] to m_lightsOfUnit[m_lightStart[i + 1]].
+    std::vector<std::int32_t> m_lightStart;
+    std::vector<std::int32_t> m_lightsOfUnit;
+    // Blocks of BlockSize window pixels drawn again by the last tick, row by row.
+    int m_blockColumns = 0;
+    int m_blockRows = 0;
     std::vector<std::uint8_t> m_dirty;
 };

@@ -1,9 +1,12 @@
 // The view while its simulation runs, and the run and log commands that need a window.
 #include "support/CityBuilder.h"
+#include "view/ViewColours.h"
 #include "view/ViewFixture.h"
 #include "view/ViewTestRegistry.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -40,6 +43,17 @@ private:
     std::deque<Action> m_actions;
     QPointer<QWidget> m_last; // a dialog may reuse the address of the one before
 };
+
+// What the window's backing store holds over the view's viewport.
+QImage WindowPixels(QWidget& view) {
+    QBackingStore* store = view.backingStore();
+    if (store == nullptr || store->paintDevice()->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(store->paintDevice());
+    QWidget* viewport = static_cast<QAbstractScrollArea&>(view).viewport();
+    const QRect area(viewport->mapTo(view.window(), QPoint(0, 0)), viewport->size());
+    return image->copy(area).convertToFormat(viewport->grab().toImage().format());
+}
 
 // Two road ends facing each other: a network without errors.
 struct Runnable : ViewFixture {
@@ -93,11 +107,13 @@ private slots:
         QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0));
     }
 
-    // Ticks redraw only where lights and cars changed; the result is the picture a full redraw
-    // gives, also at the smallest zoom where cars overlap.
+    // Ticks redraw only the squares where lights and cars changed and copy only those parts to
+    // the window; the result, in the frame and in the window, is the picture a full redraw
+    // gives, also at the smallest zoom where cars overlap. Every car shows in its colour.
     void ticksMatchFullRedraw_data() {
         QTest::addColumn<int>("cellSize");
         QTest::newRow("16") << 16;
+        QTest::newRow("20") << 20;
         QTest::newRow("32") << 32;
     }
     void ticksMatchFullRedraw() {
@@ -113,18 +129,49 @@ private slots:
         view.resize(380, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.testAttribute(Qt::WA_Mapped));
         view.SetCellSize(cellSize);
         QVERIFY(view.OnCommand(ID_SIM_RUN));
         view.Sim().OnSimPause();
         view.horizontalScrollBar()->setValue(5);
-        for (int i = 0; i < 40; ++i)
+        bool lightChanged = false;
+        std::vector<bool> green;
+        for (int i = 0; i < 40; ++i) {
+            green.clear();
+            for (const SimLight& light : view.Sim().m_sim.Lights())
+                green.push_back(light.green);
             view.Sim().OnTimer(1);
+            for (std::size_t l = 0; l < green.size(); ++l)
+                lightChanged = lightChanged || green[l] != view.Sim().m_sim.Lights()[l].green;
+        }
         QVERIFY(view.Sim().m_sim.CarCount() > 10);
-        QVERIFY(!view.Sim().m_sim.Lights().empty());
+        QVERIFY(lightChanged);
         const QImage ticked = view.viewport()->grab().toImage();
+        const QImage shown = WindowPixels(view);
         static_cast<ISimHost&>(view).RenderSimBackground();
         static_cast<ISimHost&>(view).RedrawNow();
-        QCOMPARE(ticked, view.viewport()->grab().toImage());
+        const QImage fresh = view.viewport()->grab().toImage();
+        QCOMPARE(ticked, fresh);
+        QCOMPARE(shown, fresh);
+
+        // The middle of a car's square lies under no other square.
+        const int u = view.m_unitSize;
+        const int centre = (u - 10) / 2 + 5;
+        const CSimulation& sim = view.Sim().m_sim;
+        const Point scroll = view.ScrollPosition();
+        int seen = 0;
+        for (int ux = 0; ux < sim.UnitWidth(); ++ux) {
+            for (int uy = 0; uy < sim.UnitHeight(); ++uy) {
+                const SimCar* car = sim.CarAt(ux, uy);
+                const QPoint p(ux * u + centre - scroll.x, uy * u + centre - scroll.y);
+                if (car == nullptr || !fresh.rect().contains(p))
+                    continue;
+                const QRgb expected = car->IsObstacle() ? CarColours[6] : CarColours[static_cast<std::size_t>(car->id % 6)];
+                QCOMPARE(fresh.pixel(p) & 0xffffffu, expected & 0xffffffu);
+                ++seen;
+            }
+        }
+        QVERIFY(seen > 10);
     }
 
     // During a run the left button does nothing but with the hand.
