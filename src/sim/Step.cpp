@@ -56,9 +56,11 @@ inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
         const int count = CountBits(word);
         const auto base = static_cast<std::int32_t>(w * 64);
         std::int32_t* const o = out + n;
+        // The top bit keeps the word from being 0, for which counting zeros would take a branch;
+        // what is written past the last bit is never read.
 #pragma GCC unroll 16
         for (int k = 0; k < 16; ++k) {
-            o[k] = base + std::countr_zero(word);
+            o[k] = base + std::countr_zero(word | (std::uint64_t{1} << 63));
             word &= word - 1;
         }
         for (int k = 16; k < count; ++k) {
