@@ -87,12 +87,12 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
     const qsizetype stride = m_frame.bytesPerLine();
     uchar* const frame = m_frame.bits();
     const uchar* const background = m_background.constBits();
-    auto row = [&](uchar* bits, int y) { return reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride); };
     const int x0 = (r.left() - o.x()) * s;
     const int width = r.width() * s;
     const int yEnd = (r.bottom() + 1 - o.y()) * s;
     for (int y = (r.top() - o.y()) * s; y < yEnd; ++y)
-        std::memcpy(row(frame, y) + x0, row(const_cast<uchar*>(background), y) + x0,
+        std::memcpy(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
+                    reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0,
                     static_cast<std::size_t>(width) * sizeof(QRgb));
     if (lightFirst != lightEnd) {
         const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
@@ -101,6 +101,15 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
         for (const std::int32_t* l = lightFirst; l != lightEnd; ++l)
             traffic.PaintLight(canvas, lights[static_cast<std::size_t>(*l)]);
     }
+    PaintCars(r);
+}
+
+// The cars whose square meets `r` (view pixels inside the frame), column by column.
+void CSimFrame::PaintCars(const QRect& r) {
+    const int s = m_geometry.scale;
+    const QPoint o = m_geometry.origin;
+    const qsizetype stride = m_frame.bytesPerLine();
+    uchar* const frame = m_frame.bits();
     const int u = std::max(1, m_geometry.unitSize);
     const int a = CTrafficPainter::ImageOffset(u);
     const QRect near = CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
@@ -113,6 +122,8 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
         const std::int8_t* column = m_cars.data() +
                                     static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) -
                                     m_units.top();
+        const int dx = (left - o.x()) * s;
+        const int w = (right - left) * s;
         for (int uy = near.top(); uy <= near.bottom(); ++uy) {
             if (column[uy] == CTrafficPainter::NoCar)
                 continue;
@@ -121,10 +132,8 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
             if (top >= bottom)
                 continue;
             const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
-            const int dx = (left - o.x()) * s;
-            const int w = (right - left) * s;
             for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
-                std::fill_n(row(frame, y) + dx, w, colour);
+                std::fill_n(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, w, colour);
         }
     }
 }
@@ -144,8 +153,6 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         if (!visible.isEmpty())
             background(canvas);
     }
-    std::memcpy(m_frame.bits(), m_background.constBits(), static_cast<std::size_t>(m_frame.sizeInBytes()));
-
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
     m_units = sim.IsBuilt() ? traffic.UnitsNear(visible, sim.UnitWidth(), sim.UnitHeight()) : QRect();
     m_cars.assign(static_cast<std::size_t>(m_units.width()) * static_cast<std::size_t>(m_units.height()), -1);
@@ -155,14 +162,22 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
+    // Band by band, the background copied and the lights and cars painted over it while its
+    // rows are still in the cache.
     CPixelCanvas canvas(m_frame, g.origin, g.scale);
-    canvas.SetClip(visible);
-    traffic.PaintLights(canvas, sim.Lights());
-    traffic.ForUnits(canvas, m_units, [&](int ux, int uy) {
-        const std::int8_t code = CarCode(ux, uy);
-        if (code != CTrafficPainter::NoCar)
-            traffic.PaintCar(canvas, ux, uy, code);
-    });
+    const qsizetype stride = m_frame.bytesPerLine();
+    for (int top = 0; top < g.size.height(); top += BandHeight) {
+        const int rows = std::min(BandHeight, g.size.height() - top);
+        const qsizetype offset = static_cast<qsizetype>(top) * g.scale * stride;
+        std::memcpy(m_frame.bits() + offset, m_background.constBits() + offset,
+                    static_cast<std::size_t>(rows * g.scale * stride));
+        const QRect band = QRect(g.origin.x(), g.origin.y() + top, g.size.width(), rows) & visible;
+        if (band.isEmpty())
+            continue;
+        canvas.SetClip(band);
+        traffic.PaintLights(canvas, sim.Lights());
+        PaintCars(band);
+    }
 
     m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
     m_blockRows = (g.size.height() + BlockSize - 1) / BlockSize;
@@ -222,11 +237,6 @@ void CSimFrame::MarkDirty(const QRect& r) {
     for (int row = r0; row <= r1; ++row)
         std::memset(m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns + c0), 1,
                     static_cast<std::size_t>(c1 - c0 + 1));
-}
-
-std::int8_t CSimFrame::CarCode(int ux, int uy) const {
-    return m_cars[static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) +
-                  static_cast<std::size_t>(uy - m_units.top())];
 }
 
 QRegion CSimFrame::DirtyRegion() const {

@@ -55,6 +55,8 @@ public:
     // Granularity of the part of the window said to have changed: small enough to leave out
     // most of the still cars, large enough to keep the region to a few thousand rectangles.
     static constexpr int BlockSize = 8;
+    // Rows of the window drawn at a time when the whole frame is drawn.
+    static constexpr int BandHeight = 32;
 
 private:
     void RenderAll(const CSimulation& sim, const BackgroundPainter& background);
@@ -64,8 +66,8 @@ private:
     // list order, those that may meet r) and every car whose square meets r.
     void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
                 const std::int32_t* lightEnd);
+    void PaintCars(const QRect& r);
     void MarkDirty(const QRect& r);
-    std::int8_t CarCode(int ux, int uy) const;
     QRegion DirtyRegion() const;
 
     CViewResources& m_resources;
