@@ -30,6 +30,9 @@ constexpr std::array<std::uint64_t, 9> ModuloReciprocal = [] {
 __extension__ typedef unsigned __int128 Wide;
 
 inline int DrawModulo(std::uint32_t x, int d) {
+    // A unit has at most four neighbours; anything more would read past the table.
+    if (d >= static_cast<int>(ModuloReciprocal.size())) [[unlikely]]
+        return static_cast<int>(x % static_cast<std::uint32_t>(d));
     const std::uint64_t low = ModuloReciprocal[static_cast<std::size_t>(d)] * x;
     return static_cast<int>((static_cast<Wide>(low) * static_cast<unsigned>(d)) >> 64);
 }
