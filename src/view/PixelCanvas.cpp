@@ -1,5 +1,7 @@
 #include "view/PixelCanvas.h"
 
+#include "view/BlendCache.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -36,6 +38,17 @@ inline QRgb ScaleChannels(QRgb c, std::uint32_t k) {
     std::uint32_t ag = ((c >> 8) & 0x00ff00ffu) * k;
     ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
     return ag | rb;
+}
+
+// The pixels of one row of a picture whose left edge is at dest, from column left to right.
+inline void BlendRow(QRgb* dest, const SparsePicture::Pixel* p, const SparsePicture::Pixel* end, int left,
+                     int right) {
+    for (; p != end; ++p) {
+        if (p->x < left || p->x > right)
+            continue;
+        QRgb& out = dest[p->x];
+        out = Opaque(p->keep == 0 ? p->colour : p->colour + ScaleChannels(out, p->keep));
+    }
 }
 
 } // namespace
@@ -123,11 +136,58 @@ void CPixelCanvas::Blend(const SparsePicture& picture, int x, int y) {
         QRgb* dest = Row(row + py0) + px0;
         const SparsePicture::Pixel* p = picture.pixels.data() + picture.rows[static_cast<std::size_t>(row)];
         const SparsePicture::Pixel* end = picture.pixels.data() + picture.rows[static_cast<std::size_t>(row) + 1];
-        for (; p != end; ++p) {
-            if (p->x < left || p->x > right)
-                continue;
-            QRgb& out = dest[p->x];
-            out = Opaque(p->keep == 0 ? p->colour : p->colour + ScaleChannels(out, p->keep));
+        BlendRow(dest, p, end, left, right);
+    }
+}
+
+// Row by row, from the first to the last visible pixel of the row: a copy where the pixels
+// there are all of the colour under the middle of the picture, else a copy of the pixels of
+// that colour and a blend of the others (a neighbour's picture overlaps at the smallest zoom).
+void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
+    const SparsePicture& picture = cache.Picture();
+    const int s = m_scale;
+    const int px0 = (x - m_origin.x()) * s;
+    const int py0 = (y - m_origin.y()) * s;
+    const QRect d = Device(QRect(x, y, (picture.width + s - 1) / s, (picture.height + s - 1) / s)) &
+                    QRect(px0, py0, picture.width, picture.height);
+    if (d.isEmpty())
+        return;
+    const QRgb under = Row(d.center().y())[d.center().x()];
+    const QRgb* tile = cache.Over(under);
+    if (tile == nullptr) {
+        Blend(picture, x, y);
+        return;
+    }
+    const SparsePicture::Pixel* pixels = picture.pixels.data();
+    const QRgb* colours = cache.Colours();
+    const std::uint8_t* keeps = cache.Keeps();
+    for (int row = d.top(); row <= d.bottom(); ++row) {
+        const auto r = static_cast<std::size_t>(row - py0);
+        const SparsePicture::Pixel* first = pixels + picture.rows[r];
+        const SparsePicture::Pixel* end = pixels + picture.rows[r + 1];
+        if (first == end)
+            continue;
+        const int x0 = std::max(px0 + first->x, d.left());
+        const int x1 = std::min(px0 + (end - 1)->x, d.right());
+        if (x0 > x1)
+            continue;
+        QRgb* dest = Row(row);
+        int same = 0;
+        for (int i = x0; i <= x1; ++i)
+            same += dest[i] == under ? 1 : 0;
+        const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * picture.width - px0;
+        if (same == x1 - x0 + 1) {
+            std::memcpy(dest + x0, tile + base + x0, static_cast<std::size_t>(same) * sizeof(QRgb));
+            continue;
+        }
+        // A few pixels of a neighbour's picture: blended one by one.
+        for (int i = x0; i <= x1; ++i) {
+            const QRgb v = dest[i];
+            const std::uint32_t keep = keeps[base + i];
+            if (v == under)
+                dest[i] = tile[base + i];
+            else if (keep != 255)
+                dest[i] = Opaque(keep == 0 ? colours[base + i] : colours[base + i] + ScaleChannels(v, keep));
         }
     }
 }

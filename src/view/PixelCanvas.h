@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class CBlendCache;
+
 // A picture with transparency reduced to its visible pixels, for blending many copies fast.
 struct SparsePicture {
     struct Pixel {
@@ -48,6 +50,8 @@ public:
     void FillHatch(int x, int y, int w, int h, QRgb fill, QRgb line);
     // A picture with transparency (`scale` times its logical size) at view pixel (x, y).
     void Blend(const SparsePicture& picture, int x, int y);
+    // The same, copied from the cache where the pixels under it are all one colour.
+    void Blend(CBlendCache& cache, int x, int y);
     // The same view pixels of another image of this canvas's geometry.
     void CopyFrom(const QImage& source, const QRect& r);
     // The pixels under a view rectangle (inside the image), and putting them back.

@@ -146,13 +146,6 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         m_frame = QImage(device, QImage::Format_RGB32);
     }
     const QRect visible = g.VisiblePicture();
-    m_background.fill(g.window);
-    {
-        CPixelCanvas canvas(m_background, g.origin, g.scale);
-        canvas.SetClip(visible);
-        if (!visible.isEmpty())
-            background(canvas);
-    }
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
     m_units = sim.IsBuilt() ? traffic.UnitsNear(visible, sim.UnitWidth(), sim.UnitHeight()) : QRect();
     m_cars.assign(static_cast<std::size_t>(m_units.width()) * static_cast<std::size_t>(m_units.height()), -1);
@@ -162,16 +155,25 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
-    // Band by band, the background copied and the lights and cars painted over it while its
-    // rows are still in the cache.
+    // Band by band, the background drawn, copied, and the lights and cars painted over it while
+    // its rows are still in the cache: the network's cells and its arrows each go over every
+    // pixel, and from memory that would cost more than the drawing.
+    CPixelCanvas under(m_background, g.origin, g.scale);
     CPixelCanvas canvas(m_frame, g.origin, g.scale);
     const qsizetype stride = m_frame.bytesPerLine();
     for (int top = 0; top < g.size.height(); top += BandHeight) {
         const int rows = std::min(BandHeight, g.size.height() - top);
         const qsizetype offset = static_cast<qsizetype>(top) * g.scale * stride;
+        for (int y = top * g.scale, end = (top + rows) * g.scale; y < end; ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(m_background.bits() + static_cast<qsizetype>(y) * stride), device.width(),
+                        g.window | 0xff000000u);
+        const QRect band = QRect(g.origin.x(), g.origin.y() + top, g.size.width(), rows) & visible;
+        if (!band.isEmpty()) {
+            under.SetClip(band);
+            background(under);
+        }
         std::memcpy(m_frame.bits() + offset, m_background.constBits() + offset,
                     static_cast<std::size_t>(rows * g.scale * stride));
-        const QRect band = QRect(g.origin.x(), g.origin.y() + top, g.size.width(), rows) & visible;
         if (band.isEmpty())
             continue;
         canvas.SetClip(band);

@@ -46,7 +46,8 @@ public:
 
     // Brings the frame up to date with the simulation and answers the part of the window that
     // changed, in window pixels: all of it after a new background. `background` draws the
-    // network into a canvas already filled with the window colour and clipped to the picture.
+    // network into a canvas already filled with the window colour and clipped to a band of
+    // the picture (it is called for each band in turn).
     QRegion Update(const FrameGeometry& geometry, const CSimulation& sim,
                    const BackgroundPainter& background);
 

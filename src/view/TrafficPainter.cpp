@@ -1,11 +1,13 @@
 #include "view/TrafficPainter.h"
 
 #include "model/Direction.h"
+#include "view/BlendCache.h"
 #include "view/PixelCanvas.h"
 #include "view/ViewColours.h"
 #include "view/ViewResources.h"
 
 #include <algorithm>
+#include <cstdint>
 
 int CTrafficPainter::CarColourIndex(const SimCar& car) {
     if (car.IsObstacle())
@@ -39,16 +41,35 @@ QRect CTrafficPainter::LightRect(const SimLight& light) const {
 }
 
 void CTrafficPainter::PaintArrows(CPixelCanvas& canvas, int unitWidth, int unitHeight,
-                                  const std::function<int(int, int)>& arrowAt) const {
-    const SparsePicture* arrows[4];
+                                  const std::function<int(int, int)>& arrowAt, bool blendEach) const {
+    const QRect units = UnitsNear(canvas.Clip(), unitWidth, unitHeight);
+    if (units.isEmpty())
+        return;
+    // Each heading asked once, though a unit on the edge of a band is drawn in both.
+    const auto height = static_cast<std::size_t>(units.height());
+    std::vector<std::int8_t> headings(static_cast<std::size_t>(units.width()) * height);
+    for (int ux = units.left(); ux <= units.right(); ++ux) {
+        std::int8_t* column = headings.data() + static_cast<std::size_t>(ux - units.left()) * height;
+        for (int uy = units.top(); uy <= units.bottom(); ++uy) {
+            const int heading = arrowAt(ux, uy);
+            column[uy - units.top()] = static_cast<std::int8_t>(heading >= 0 && heading <= 3 ? heading : -1);
+        }
+    }
+    std::vector<CBlendCache> arrows;
+    arrows.reserve(4);
     for (int d = 0; d < 4; ++d)
-        arrows[d] = &m_resources.Picture(CViewResources::ArrowUp + d, m_scale);
-    ForUnits(canvas, UnitsNear(canvas.Clip(), unitWidth, unitHeight), [&](int ux, int uy) {
-        const int heading = arrowAt(ux, uy);
-        if (heading < 0 || heading > 3)
+        arrows.emplace_back(m_resources.Picture(CViewResources::ArrowUp + d, m_scale));
+    ForUnits(canvas, units, [&](int ux, int uy) {
+        const int heading = headings[static_cast<std::size_t>(ux - units.left()) * height +
+                                     static_cast<std::size_t>(uy - units.top())];
+        if (heading < 0)
             return;
         const QRect r = PictureRect(ux, uy);
-        canvas.Blend(*arrows[heading], r.x(), r.y());
+        CBlendCache& arrow = arrows[static_cast<std::size_t>(heading)];
+        if (blendEach)
+            canvas.Blend(arrow.Picture(), r.x(), r.y());
+        else
+            canvas.Blend(arrow, r.x(), r.y());
     });
 }
 

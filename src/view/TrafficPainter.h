@@ -40,9 +40,11 @@ public:
     template <class Draw>
     void ForUnits(CPixelCanvas& canvas, const QRect& units, Draw&& draw) const;
 
-    // Arrows of the units whose heading (0..3, or -1 for none) `arrowAt` gives.
+    // Arrows of the units whose heading (0..3, or -1 for none) `arrowAt` gives. An arrow over
+    // plain road is copied from one blended once; `blendEach` blends every one pixel by pixel
+    // (the same picture, slower).
     void PaintArrows(CPixelCanvas& canvas, int unitWidth, int unitHeight,
-                     const std::function<int(int, int)>& arrowAt) const;
+                     const std::function<int(int, int)>& arrowAt, bool blendEach = false) const;
     void PaintLight(CPixelCanvas& canvas, const SimLight& light) const;
     // Lights in list order.
     void PaintLights(CPixelCanvas& canvas, const std::vector<SimLight>& lights) const;

@@ -106,6 +106,57 @@ private slots:
         QVERIFY(Px(img, 27, 36) == White);
     }
 
+    // Arrows copied from a square blended once over plain road give the pixels of a blend per
+    // pixel, over road, road ends, walls, grid dots and the window, at every zoom, on a window
+    // that starts inside a unit, with both device pixel ratios.
+    void arrowCopiesMatchBlend_data() {
+        QTest::addColumn<int>("unitSize");
+        QTest::addColumn<int>("scale");
+        for (int cell : {16, 20, 32, 60})
+            for (int scale : {1, 2})
+                QTest::addRow("cell %d x%d", cell, scale) << cell / 2 << scale;
+    }
+    void arrowCopiesMatchBlend() {
+        QFETCH(int, unitSize);
+        QFETCH(int, scale);
+        const QPoint origin(unitSize * 3 + 5, unitSize * 2 + 3);
+        const QSize size(unitSize * 30, unitSize * 24);
+        const QRect clip = QRect(origin, size).adjusted(2, 1, -7, -4);
+        auto draw = [&](bool blendEach) {
+            QImage img(size * scale, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            CPixelCanvas canvas(img, origin, scale);
+            canvas.SetClip(clip);
+            // Mostly road, with patches that are not plain.
+            const int cell = unitSize * 2;
+            for (int cy = 0; cy < 20; ++cy)
+                for (int cx = 0; cx < 24; ++cx) {
+                    const int kind = (cx * 5 + cy * 3) % 11;
+                    if (kind == 0)
+                        continue;
+                    if (kind == 1)
+                        canvas.FillHatch(cx * cell, cy * cell, cell, cell, Rgb(192, 192, 192), Rgb(0, 0, 0));
+                    else
+                        canvas.Fill(cx * cell, cy * cell, cell, cell, kind == 2 ? Rgb(255, 192, 192) : Rgb(192, 192, 192));
+                    if (kind == 3)
+                        canvas.Fill(cx * cell, cy * cell + cell / 2, cell, 2, Rgb(0, 0, 0));
+                    if (kind == 4)
+                        canvas.Fill(cx * cell - 1, cy * cell - 1, 2, 2, Rgb(128, 128, 128));
+                }
+            CTrafficPainter(CViewResources::Instance(), unitSize, scale)
+                .PaintArrows(canvas, 50, 50, [](int ux, int uy) { return (ux * 7 + uy * 13) % 6 - 1; }, blendEach);
+            return img;
+        };
+        const QImage copied = draw(false);
+        const QImage blended = draw(true);
+        QCOMPARE(copied, blended);
+        int blue = 0;
+        for (int y = 0; y < copied.height(); ++y)
+            for (int x = 0; x < copied.width(); ++x)
+                blue += qBlue(copied.pixel(x, y)) > 200 && qRed(copied.pixel(x, y)) < 100 ? 1 : 0;
+        QVERIFY(blue > 100);
+    }
+
     // Car 7 is red (7 mod 6 = 1), an obstacle car black whatever its id; 10 x 10 at unit
     // size 16 starts 3 pixels into the unit.
     void carColoursAndSquare() {
