@@ -5,31 +5,30 @@
 #include <QRgb>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
-// A picture with transparency blended once over each plain colour it meets: where a row of
-// the pixels it covers holds one colour, a copy of that row gives what the blend would, at the
-// price of a row copy instead of a blend per pixel.
+// A picture with transparency, and for each of its pixels the last pixel it was blended over
+// and the result. The same picture drawn over plain road, or over the same overlap of a
+// neighbour, meets the same pixels again and again: a comparison and a copy then stand for the
+// blend.
 class CBlendCache {
 public:
     explicit CBlendCache(const SparsePicture& picture);
 
     const SparsePicture& Picture() const { return m_picture; }
-    // The picture in full, Picture().width pixels a row: its premultiplied colour and how much
-    // of what lies under stays (255 where it is transparent).
+    // Picture().width pixels a row: the premultiplied colour, and how much of what lies under
+    // stays (255 where the picture is transparent).
     const QRgb* Colours() const { return m_colours.data(); }
     const std::uint8_t* Keeps() const { return m_keeps.data(); }
-    // The picture blended over `under`, Picture().width pixels a row; null once too many
-    // colours have been seen (the caller blends then).
-    const QRgb* Over(QRgb under);
-
-    // A square over plain road in a few colours at most: more means a picture that is not.
-    static constexpr std::size_t MaxColours = 8;
+    // The pixel last blended at each place (never a pixel of an opaque image at first), and
+    // what it gave.
+    QRgb* Under() { return m_under.data(); }
+    QRgb* Result() { return m_result.data(); }
 
 private:
     const SparsePicture& m_picture;
     std::vector<QRgb> m_colours;
     std::vector<std::uint8_t> m_keeps;
-    std::vector<std::pair<QRgb, std::vector<QRgb>>> m_tiles;
+    std::vector<QRgb> m_under;
+    std::vector<QRgb> m_result;
 };

@@ -140,9 +140,9 @@ void CPixelCanvas::Blend(const SparsePicture& picture, int x, int y) {
     }
 }
 
-// Row by row, from the first to the last visible pixel of the row: a copy where the pixels
-// there are all of the colour under the middle of the picture, else a copy of the pixels of
-// that colour and a blend of the others (a neighbour's picture overlaps at the smallest zoom).
+// Row by row, from the first to the last visible pixel of the row: where every pixel there is
+// the one the cache last saw at its place, a copy of the results; else a blend of those that
+// differ, remembered.
 void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
     const SparsePicture& picture = cache.Picture();
     const int s = m_scale;
@@ -152,15 +152,11 @@ void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
                     QRect(px0, py0, picture.width, picture.height);
     if (d.isEmpty())
         return;
-    const QRgb under = Row(d.center().y())[d.center().x()];
-    const QRgb* tile = cache.Over(under);
-    if (tile == nullptr) {
-        Blend(picture, x, y);
-        return;
-    }
     const SparsePicture::Pixel* pixels = picture.pixels.data();
     const QRgb* colours = cache.Colours();
     const std::uint8_t* keeps = cache.Keeps();
+    QRgb* seen = cache.Under();
+    QRgb* results = cache.Result();
     for (int row = d.top(); row <= d.bottom(); ++row) {
         const auto r = static_cast<std::size_t>(row - py0);
         const SparsePicture::Pixel* first = pixels + picture.rows[r];
@@ -171,24 +167,20 @@ void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
         const int x1 = std::min(px0 + (end - 1)->x, d.right());
         if (x0 > x1)
             continue;
-        QRgb* dest = Row(row);
-        int same = 0;
-        for (int i = x0; i <= x1; ++i)
-            same += dest[i] == under ? 1 : 0;
-        const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(r) * picture.width - px0;
-        if (same == x1 - x0 + 1) {
-            std::memcpy(dest + x0, tile + base + x0, static_cast<std::size_t>(same) * sizeof(QRgb));
-            continue;
+        const int n = x1 - x0 + 1;
+        QRgb* dest = Row(row) + x0;
+        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(r) * picture.width + (x0 - px0);
+        if (std::memcmp(dest, seen + k, static_cast<std::size_t>(n) * sizeof(QRgb)) != 0) {
+            for (std::ptrdiff_t i = k; i < k + n; ++i) {
+                const QRgb v = dest[i - k];
+                if (v == seen[i])
+                    continue;
+                const std::uint32_t keep = keeps[i];
+                seen[i] = v;
+                results[i] = keep == 255 ? v : Opaque(keep == 0 ? colours[i] : colours[i] + ScaleChannels(v, keep));
+            }
         }
-        // A few pixels of a neighbour's picture: blended one by one.
-        for (int i = x0; i <= x1; ++i) {
-            const QRgb v = dest[i];
-            const std::uint32_t keep = keeps[base + i];
-            if (v == under)
-                dest[i] = tile[base + i];
-            else if (keep != 255)
-                dest[i] = Opaque(keep == 0 ? colours[base + i] : colours[base + i] + ScaleChannels(v, keep));
-        }
+        std::memcpy(dest, results + k, static_cast<std::size_t>(n) * sizeof(QRgb));
     }
 }
 
