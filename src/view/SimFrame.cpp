@@ -16,6 +16,7 @@ void CSimFrame::Release() {
     m_lights.clear();
     m_lightStart.clear();
     m_lightsOfUnit.clear();
+    m_visibleLights.clear();
     m_dirty.clear();
     m_valid = false;
 }
@@ -55,21 +56,21 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
         }
     }
 
-    // A light that changed: its disc again, with whatever else lies there. Lights seldom
-    // change, so the ones that meet it are looked for in the whole list.
+    // A light that changed: its disc again, with whatever else lies there. Lights with the same
+    // timing all change together, so only the lights in sight are visited, and those meeting
+    // the disc are looked for among them.
     std::vector<std::int32_t> meeting;
-    for (std::size_t l = 0; l < lights.size(); ++l) {
+    for (const std::int32_t index : m_visibleLights) {
+        const auto l = static_cast<std::size_t>(index);
         const std::int8_t green = lights[l].green ? 1 : 0;
         if (green == m_lights[l])
             continue;
         m_lights[l] = green;
         const QRect r = traffic.LightRect(lights[l]) & visible;
-        if (r.isEmpty())
-            continue;
         meeting.clear();
-        for (std::size_t j = 0; j < lights.size(); ++j)
-            if (traffic.LightRect(lights[j]).intersects(r))
-                meeting.push_back(static_cast<std::int32_t>(j));
+        for (const std::int32_t j : m_visibleLights)
+            if (traffic.LightRect(lights[static_cast<std::size_t>(j)]).intersects(r))
+                meeting.push_back(j);
         Redraw(r, lights, meeting.data(), meeting.data() + meeting.size());
         MarkDirty(r);
         changed = true;
@@ -207,6 +208,11 @@ void CSimFrame::IndexLights(const CSimulation& sim) {
     const std::vector<SimLight>& lights = sim.Lights();
     const auto height = static_cast<std::size_t>(m_units.height());
     const std::size_t units = m_cars.size();
+    const QRect visible = m_geometry.VisiblePicture();
+    m_visibleLights.clear();
+    for (std::size_t l = 0; l < lights.size(); ++l)
+        if (traffic.LightRect(lights[l]).intersects(visible))
+            m_visibleLights.push_back(static_cast<std::int32_t>(l));
     // Two passes: count per unit, then place, so that each unit's lights stay in list order.
     std::vector<std::int32_t> count(units + 1, 0);
     auto forUnitsOf = [&](std::size_t light, auto&& f) {

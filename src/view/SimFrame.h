@@ -86,6 +86,7 @@ private:
     // in list order: m_lightsOfUnit[m_lightStart[i]] to m_lightsOfUnit[m_lightStart[i + 1]].
     std::vector<std::int32_t> m_lightStart;
     std::vector<std::int32_t> m_lightsOfUnit;
+    std::vector<std::int32_t> m_visibleLights; // whose disc meets the window, in list order
     // Blocks of BlockSize window pixels drawn again by the last tick, row by row.
     int m_blockColumns = 0;
     int m_blockRows = 0;
