@@ -43,10 +43,15 @@ std::FILE* OpenStandardOutput() {
 std::int64_t RunTicks(CSimController& control, int steps, int period,
                       const std::function<void(int)>& afterTick) {
     std::int64_t carSteps = 0;
-    const std::function<void(CSimulation&)> beforeStep = control.m_beforeStep;
-    control.m_beforeStep = [&carSteps, &beforeStep](CSimulation& sim) {
-        if (beforeStep)
-            beforeStep(sim);
+    // The caller's hook runs first; it is given back on every way out.
+    struct Restore {
+        CSimController& control;
+        std::function<void(CSimulation&)> hook;
+        ~Restore() { control.m_beforeStep = std::move(hook); }
+    } restore{control, control.m_beforeStep};
+    control.m_beforeStep = [&carSteps, &hook = restore.hook](CSimulation& sim) {
+        if (hook)
+            hook(sim);
         carSteps += sim.CarCount();
     };
     period = std::max(period, 1);
@@ -57,7 +62,6 @@ std::int64_t RunTicks(CSimController& control, int steps, int period,
         if (afterTick)
             afterTick(done);
     }
-    control.m_beforeStep = beforeStep;
     return carSteps;
 }
 
