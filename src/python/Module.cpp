@@ -70,6 +70,14 @@ std::string PathText(const std::filesystem::path& path) { return path.string(); 
 PYBIND11_MODULE(trafilane, m) {
     m.doc() = "Trafilane: road circuits and their traffic simulation.";
     py::register_exception<CircuitError>(m, "CircuitError", PyExc_ValueError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p)
+                std::rethrow_exception(p);
+        } catch (const FileError& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
     PYBIND11_NUMPY_DTYPE(PyCarRow, id, x, y, heading, speed, obstacle);
 
     auto node = py::class_<PyNode>(m, "Node", "One road element of a circuit (a copy).");

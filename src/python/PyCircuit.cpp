@@ -36,7 +36,7 @@ CPyCircuit CPyCircuit::City(int n, int gap, int birth) {
 void CPyCircuit::Save(const std::string& path) const {
     std::string error;
     if (!WriteFileAtomically(path, WriteCircuit(data), error))
-        throw std::runtime_error(path + " : " + error);
+        throw FileError(path + " : " + error);
 }
 
 std::vector<Rect> CPyCircuit::Errors() const {

@@ -15,6 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What Python raises as OSError: a file that cannot be written or opened.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A circuit as Python holds it: the file's data, read and written by the core.
 class CPyCircuit {
 public:
@@ -24,7 +30,7 @@ public:
     // birth chance of `birth` at every road end. Throws std::invalid_argument.
     static CPyCircuit City(int n, int gap, int birth);
 
-    // Throws std::runtime_error (OSError in Python) when the file cannot be written; an
+    // Throws FileError when the file cannot be written; an
     // existing file is then left as it was.
     void Save(const std::string& path) const;
     // The connection errors, in the check's order.

@@ -27,7 +27,7 @@ void CPySimulation::Run(int steps, int period, const std::optional<std::string>&
     if (steps < 0 || period < 1)
         throw std::invalid_argument("steps must be at least 0 and period at least 1");
     if (logPath && !m_control.OpenLog(*logPath))
-        throw std::runtime_error(*logPath + " : " + m_control.LastLogOpenError());
+        throw FileError(*logPath + " : " + m_control.LastLogOpenError());
     m_messages.str({});
     RunTicks(m_control, steps, period);
     m_control.CloseLog();
@@ -37,7 +37,7 @@ void CPySimulation::Run(int steps, int period, const std::optional<std::string>&
             message.erase(0, std::string(ProgramName).size() + 2);
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
-        throw std::runtime_error(message);
+        throw FileError(message);
     }
 }
 

@@ -32,7 +32,7 @@ public:
 
     // `steps` steps in ticks of `period`, as trafilane-sim run does, from the current time.
     // With a log path, the file is created or emptied and holds this call's lines. Throws
-    // std::runtime_error when the log cannot be opened (before running) or written (after).
+    // FileError when the log cannot be opened (before running) or written (after).
     void Run(int steps, int period, const std::optional<std::string>& logPath);
     // `n` steps in one tick, without a log.
     void Step(int n);
