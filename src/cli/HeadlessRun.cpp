@@ -107,6 +107,10 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                               "sortie standard\n";
         return ExitBadInput;
     }
+    if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
+        err << ProgramName << ": --summary : c'est le fichier du circuit\n";
+        return ExitBadInput;
+    }
     CDoc doc;
     if (!LoadCircuit(doc, options.file, err))
         return ExitBadInput;

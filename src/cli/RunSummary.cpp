@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 void SummarizeRun(const CSimController& control, int steps, std::int64_t carSteps,
@@ -80,4 +81,9 @@ bool WriteOutput(const std::string& path, const std::string& text, std::ostream&
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     return WriteFileAtomically(path, {bytes, text.size()}, error);
+}
+
+bool IsCircuitFile(const std::string& path, const std::string& circuit) {
+    std::error_code ec;
+    return path != "-" && std::filesystem::equivalent(path, circuit, ec) && !ec;
 }

@@ -42,3 +42,6 @@ std::string CsvField(const std::string& text);
 // when it could not.
 bool WriteOutput(const std::string& path, const std::string& text, std::ostream& out,
                  std::string& error);
+
+// True when `path` names the existing file `circuit` (writing there would destroy the circuit).
+bool IsCircuitFile(const std::string& path, const std::string& circuit);

@@ -124,6 +124,10 @@ int CommandSweep(const SweepOptions& options, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     const bool toStdout = options.outPath.empty() || options.outPath == "-";
+    if (!toStdout && IsCircuitFile(options.outPath, options.file)) {
+        err << ProgramName << ": --out : c'est le fichier du circuit\n";
+        return ExitBadInput;
+    }
     if (!toStdout && !FolderWritable(options.outPath)) {
         err << ProgramName << ": --out : le dossier de « " << options.outPath
             << " » n'existe pas ou n'est pas accessible en écriture\n";

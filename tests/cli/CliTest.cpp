@@ -116,8 +116,9 @@ TEST(TrafilaneSimInput, BadOptionsAreOneLineAndExitTwo) {
 TEST(TrafilaneSimHelp, DocumentsEveryCommand) {
     const Result r = RunCli({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run", "errors", "info", "--steps", "--period", "--seed", "--log",
-                             "--obstacles-at", "Codes de sortie"})
+    for (const char* word : {"run", "errors", "info", "sweep", "--steps", "--period", "--seed",
+                             "--log", "--obstacles-at", "--set", "--summary", "--seeds", "--jobs",
+                             "--print-commands", "Codes de sortie"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     const Result sub = RunCli({"run", "--help"});
     EXPECT_EQ(sub.status, 0);

@@ -141,6 +141,14 @@ TEST(TrafilaneSimSweep, BadSettingsAndSeedsAreRefusedBeforeAnythingRuns) {
         EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    // The table and a summary never go over the circuit.
+    const std::string copy = folder.File("circuit.tfl");
+    std::filesystem::copy_file(Circuit, copy);
+    const Result overCircuit =
+        RunCli({"sweep", copy, "--steps", "10", "--seeds", "1", "--out", copy});
+    EXPECT_EQ(overCircuit.status, 2);
+    EXPECT_EQ(RunCli({"run", copy, "--steps", "10", "--summary", copy}).status, 2);
+    EXPECT_EQ(ReadText(copy), ReadText(Circuit));
     // run takes one value per property.
     const Result twoValues = RunCli({"run", Circuit, "--steps", "5", "--set", "green=1,2"});
     EXPECT_EQ(twoValues.status, 2);
