@@ -110,10 +110,12 @@ PYBIND11_MODULE(trafilane, m) {
         .def_property_readonly(
             "errors",
             [](const CPyCircuit& c) {
+                // A copy: another thread may change the circuit while this one works unlocked.
+                const CPyCircuit copy = c;
                 std::vector<Rect> errors;
                 {
                     py::gil_scoped_release release;
-                    errors = c.Errors();
+                    errors = copy.Errors();
                 }
                 py::list list;
                 for (const Rect& r : errors)
@@ -124,8 +126,9 @@ PYBIND11_MODULE(trafilane, m) {
         .def(
             "save",
             [](const CPyCircuit& c, const std::filesystem::path& path) {
+                const CPyCircuit copy = c;
                 py::gil_scoped_release release;
-                c.Save(PathText(path));
+                copy.Save(PathText(path));
             },
             py::arg("path"), "Writes the circuit file (.tfl).")
         .def("set", &CPyCircuit::Set, py::arg("prop"), py::arg("value"),
