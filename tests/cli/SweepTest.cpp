@@ -1,5 +1,7 @@
 #include "cli/CliFixtures.h"
+#include "cli/HeadlessRun.h"
 #include "cli/RunSummary.h"
+#include "model/CircuitFile.h"
 #include "sim/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,20 @@ TEST(TrafilaneSimRun, AnUnwritableSummaryExitsOneAfterTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("Temps 20 ", 0), 0u) << r.out;
     EXPECT_NE(r.err.find("summary.csv"), std::string::npos) << r.err;
+}
+
+TEST(TrafilaneSimSweep, ARunThatCannotStartFillsItsErrorField) {
+    CircuitReadResult read = ReadCircuitFile(Circuit);
+    ASSERT_TRUE(read.ok) << read.error;
+    read.data.nodes.pop_back(); // a road end: its neighbour's side is left open
+    RunSummary row;
+    row.file = "open.tfl";
+    row.seed = 1;
+    RunCircuitData(read.data, 50, 1, row);
+    EXPECT_NE(row.error.find("erreurs dans le réseau"), std::string::npos) << row.error;
+    const std::vector<std::string> fields = Split(SummaryRow(row), ',');
+    ASSERT_EQ(fields.size(), 11u);
+    EXPECT_EQ(fields[3], "");
 }
 
 TEST(RunSummaryCsv, NumbersHaveSixSignificantDigitsAndFieldsAreQuoted) {
