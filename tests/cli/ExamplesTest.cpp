@@ -11,9 +11,11 @@ std::string ExamplePath(const std::string& name) {
 }
 
 TEST(ExampleCircuits, RegeneratingGivesTheCommittedBytes) {
-    for (const ExampleCircuit& c : MakeExampleCircuits()) {
+    for (const ExampleCircuit& c : ExampleCircuits()) {
+        if (!c.committed)
+            continue;
         SCOPED_TRACE(c.fileName);
-        const std::vector<std::uint8_t> bytes = WriteCircuit(c.data);
+        const std::vector<std::uint8_t> bytes = WriteCircuit(c.make());
         EXPECT_EQ(ReadText(ExamplePath(c.fileName)), std::string(bytes.begin(), bytes.end()))
             << "run make-examples and commit examples/";
     }
