@@ -85,6 +85,28 @@ private slots:
         QVERIFY(ExamplesMenu(app.Frame())->actions().last()->statusTip().startsWith(QStringLiteral("110 x 110")));
     }
 
+    // In an English interface the menu shows the English titles and descriptions, and the copy
+    // takes the English title.
+    void englishInterfaceShowsEnglishTexts() {
+        ExamplesFolder use(BuildExamples());
+        struct EnglishLocale {
+            EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+            ~EnglishLocale() { QLocale::setDefault(previous); }
+            QLocale previous;
+        } english;
+        const std::vector<ExampleEntry> entries = ReadExamplesIndex(BuildExamples());
+        AppSession app;
+        const QList<QAction*> actions = ExamplesMenu(app.Frame())->actions();
+        QCOMPARE(actions.size(), qsizetype(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            QCOMPARE(actions[i]->text(), entries[i].titleEn);
+            QCOMPARE(actions[i]->statusTip(), entries[i].descriptionEn);
+        }
+        actions.front()->trigger();
+        AppSession::Settle();
+        QCOMPARE(QString::fromStdString(app.Doc()->GetTitle()), QStringLiteral("Crossroad with lights"));
+    }
+
     // Every entry opens from the menu as an untitled, unmodified copy, with no circuit open
     // before; saving the copy asks for a new name and leaves the bundled file alone.
     void everyEntryOpensAsAnUntitledCopy() {
