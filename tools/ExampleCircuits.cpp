@@ -147,7 +147,6 @@ CircuitData MakeCityExample() {
 
 namespace {
 
-CircuitData Gridlock() { return MakeGridlockExample(GridlockOutWeight, GridlockBirth); }
 CircuitData Merge() { return MakeMergeExample(MergeBirth); }
 
 constexpr ExampleCircuit g_examples[] = {
@@ -156,7 +155,7 @@ constexpr ExampleCircuit g_examples[] = {
     {"city.tfl", MakeCityExample},
     {"green-wave.tfl", MakeGreenWaveExample},
     {"avenue-no-wave.tfl", MakeAvenueWithoutWaveExample},
-    {"gridlock.tfl", Gridlock},
+    {"gridlock.tfl", MakeGridlockExample},
     {"merge.tfl", Merge},
     {"ring.tfl", MakeRingExample},
     {"bottleneck.tfl", MakeBottleneckExample},

@@ -16,19 +16,16 @@ CircuitData MakeTJunctionsExample();
 // and busier entrances.
 CircuitData MakeCityExample();
 
-// An avenue of six crossroads fed from its west end, the lights of each crossroad turning green
-// `offsetStep` steps after those of the one before (modulo the cycle).
-CircuitData MakeAvenueExample(int offsetStep);
-// Steps a car at full speed takes from one crossroad of the avenue to the next: 24 units at 3 a step.
+// An avenue of six crossroads fed from its west end. In the green wave the lights of each
+// crossroad turn green AvenueTravelSteps after those of the one before (modulo the cycle): the
+// steps a car at full speed takes from one to the next, 24 units at 3 a step. In the other
+// every offset is 0.
 inline constexpr int AvenueTravelSteps = 8;
-// The avenue with its lights offset by the travel time, and with all offsets 0.
 CircuitData MakeGreenWaveExample();
 CircuitData MakeAvenueWithoutWaveExample();
 // A block of four crossroads whose entrances bring more cars than its exits let out: the
-// crossroads favour the streets of the block (weight 50) over the ways out (`outWeight`).
-CircuitData MakeGridlockExample(int outWeight, int birth);
-inline constexpr int GridlockOutWeight = 5;
-inline constexpr int GridlockBirth = 40;
+// crossroads favour the streets of the block ten to one over the ways out.
+CircuitData MakeGridlockExample();
 // A main road and a ramp merging through a T junction, both fed with `birth` percent a step.
 CircuitData MakeMergeExample(int birth);
 inline constexpr int MergeBirth = 50;

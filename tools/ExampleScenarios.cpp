@@ -48,7 +48,6 @@ CircuitData MakeAvenue(const char* name, int offsetStep) {
 
 CircuitData MakeGreenWaveExample() { return MakeAvenue("green-wave", AvenueTravelSteps); }
 CircuitData MakeAvenueWithoutWaveExample() { return MakeAvenue("avenue-no-wave", 0); }
-CircuitData MakeAvenueExample(int offsetStep) { return MakeAvenue("avenue", offsetStep); }
 
 // --- A closed block --------------------------------------------------------------------------
 
@@ -56,10 +55,13 @@ namespace {
 
 constexpr int BlockGap = 4;  // cells of street between two crossroads of the block
 constexpr int BlockStub = 3; // cells out to the road ends
+constexpr int BlockBirth = 40;
+constexpr int BlockInWeight = 50;  // exit weight of the block's own streets
+constexpr int BlockOutWeight = 5;  // and of the ways out
 
 } // namespace
 
-CircuitData MakeGridlockExample(int outWeight, int birth) {
+CircuitData MakeGridlockExample() {
     const int pitch = 3 + BlockGap;
     const int side = 2 + 2 * BlockStub + 6 + BlockGap;
     CExampleBuilder b("gridlock", side, side);
@@ -71,7 +73,7 @@ CircuitData MakeGridlockExample(int outWeight, int birth) {
             const int outY = j == 0 ? Up : Down;
             NodeProps lights = Lights(12, 12, 6 * (i + j));
             for (int d = 0; d < 4; ++d)
-                lights.exitProbability[d] = d == outX || d == outY ? outWeight : 50;
+                lights.exitProbability[d] = d == outX || d == outY ? BlockOutWeight : BlockInWeight;
             b.Add(Crossroad, x, y, Up, 0, lights);
             if (i == 0)
                 b.Road(x + 3, y + 1, Right, BlockGap, Props());
@@ -80,17 +82,17 @@ CircuitData MakeGridlockExample(int outWeight, int birth) {
             // Two entrances per crossroad, on its outer sides.
             if (i == 0) {
                 b.Road(1, y + 1, Right, BlockStub, Props());
-                b.Add(RoadEnd, 0, y + 1, Right, 0, Entrance(birth));
+                b.Add(RoadEnd, 0, y + 1, Right, 0, Entrance(BlockBirth));
             } else {
                 b.Road(x + 3, y + 1, Right, BlockStub, Props());
-                b.Add(RoadEnd, side - 1, y + 1, Left, 0, Entrance(birth));
+                b.Add(RoadEnd, side - 1, y + 1, Left, 0, Entrance(BlockBirth));
             }
             if (j == 0) {
                 b.Road(x + 1, 1, Down, BlockStub, Props());
-                b.Add(RoadEnd, x + 1, 0, Down, 0, Entrance(birth));
+                b.Add(RoadEnd, x + 1, 0, Down, 0, Entrance(BlockBirth));
             } else {
                 b.Road(x + 1, y + 3, Down, BlockStub, Props());
-                b.Add(RoadEnd, x + 1, side - 1, Up, 0, Entrance(birth));
+                b.Add(RoadEnd, x + 1, side - 1, Up, 0, Entrance(BlockBirth));
             }
         }
     }
