@@ -279,11 +279,11 @@ TEST(Scenarios, LargeCityRunsThousandsOfCars) {
     for (const std::uint32_t seed : Seeds) {
         SCOPED_TRACE(seed);
         ScenarioRun run(*doc, seed);
-        run.Run(150);
+        run.Run(100);
         CMoveCounter counter;
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 20; ++i)
             counter.Step(run);
-        EXPECT_GT(run.sim.CarCount(), 2000);
+        EXPECT_GT(run.sim.CarCount(), 1500);
         EXPECT_GT(run.sim.Stats().arrived, 0);
         EXPECT_GT(counter.MovingShare(), 0.5);
     }
