@@ -61,7 +61,9 @@ CircuitData CExampleBuilder::Finish() {
     return m_doc.ToCircuitData();
 }
 
-void CExampleBuilder::Fail(const std::string& what) const { throw std::logic_error(m_name + ": " + what); }
+void CExampleBuilder::Fail(const std::string& what) const {
+    throw std::logic_error(m_name + ": " + what);
+}
 
 void CheckExampleData(const char* name, const CircuitData& data) {
     CDoc doc;

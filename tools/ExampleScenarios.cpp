@@ -3,7 +3,7 @@
 #include "ExampleBuilder.h"
 #include "model/Direction.h"
 
-#include <array>
+#include <initializer_list>
 
 // --- An avenue of six crossroads ---------------------------------------------------------------
 
@@ -17,10 +17,14 @@ constexpr int AvenueGreen = 10;
 constexpr int AvenueRed = 10;
 
 // The avenue is one-way in practice: cars are born at its west end only and the cross streets
-// are quiet and left out of the statistics, so that the mean trip time is the avenue's.
+// are quiet and left out of the statistics, so that the mean trip time is the avenue's. Its
+// demand is light (10 %): from about 15 % on it queues whatever the offsets. A crossroad keeps its
+// first colours for `lightSync` steps, so adding the travel time to each next crossroad's offset
+// delays its whole cycle by that much.
 CircuitData MakeAvenue(const char* name, int offsetStep) {
     const int pitch = 3 + AvenueGap;
-    const int width = 2 + 2 * AvenueStub + AvenueCrossroads * 3 + (AvenueCrossroads - 1) * AvenueGap;
+    const int width =
+        2 + 2 * AvenueStub + AvenueCrossroads * 3 + (AvenueCrossroads - 1) * AvenueGap;
     const int height = 2 * AvenueSide + 5;
     const int row = AvenueSide + 2; // the avenue
     const int cycle = AvenueGreen + AvenueRed + 2;
@@ -46,8 +50,12 @@ CircuitData MakeAvenue(const char* name, int offsetStep) {
 
 } // namespace
 
-CircuitData MakeGreenWaveExample() { return MakeAvenue("green-wave", AvenueTravelSteps); }
-CircuitData MakeAvenueWithoutWaveExample() { return MakeAvenue("avenue-no-wave", 0); }
+CircuitData MakeGreenWaveExample() {
+    return MakeAvenue("green-wave", AvenueTravelSteps);
+}
+CircuitData MakeAvenueWithoutWaveExample() {
+    return MakeAvenue("avenue-no-wave", 0);
+}
 
 // --- A closed block --------------------------------------------------------------------------
 
@@ -56,8 +64,8 @@ namespace {
 constexpr int BlockGap = 4;  // cells of street between two crossroads of the block
 constexpr int BlockStub = 3; // cells out to the road ends
 constexpr int BlockBirth = 40;
-constexpr int BlockInWeight = 50;  // exit weight of the block's own streets
-constexpr int BlockOutWeight = 5;  // and of the ways out
+constexpr int BlockInWeight = 50; // exit weight of the block's own streets
+constexpr int BlockOutWeight = 5; // and of the ways out
 
 } // namespace
 
@@ -127,11 +135,11 @@ CircuitData MakeMergeExample(int birth) {
 
 namespace {
 
-constexpr int RingStub = 3;                  // cells from a T junction out to its road end
-constexpr int RingLeft = RingStub + 2;       // column of the ring's west side
-constexpr int RingTop = RingStub + 2;        // row of its north side
-constexpr int RingRight = RingLeft + 18;     // its east side
-constexpr int RingBottom = RingTop + 10;     // its south side
+constexpr int RingStub = 3;              // cells from a T junction out to its road end
+constexpr int RingLeft = RingStub + 2;   // column of the ring's west side
+constexpr int RingTop = RingStub + 2;    // row of its north side
+constexpr int RingRight = RingLeft + 18; // its east side
+constexpr int RingBottom = RingTop + 10; // its south side
 constexpr int RingWidth = RingRight + RingStub + 3;
 constexpr int RingHeight = RingBottom + RingStub + 3;
 
@@ -174,10 +182,10 @@ void AddRingSide(CExampleBuilder& b, bool horizontal, int fixed, int from, int t
 
 CircuitData MakeRingExample() {
     CExampleBuilder b("ring", RingWidth, RingHeight);
-    b.Add(Turn, RingLeft, RingTop, Right, 0, Props());      // joins east and south
-    b.Add(Turn, RingRight, RingTop, Down, 0, Props());      // south and west
-    b.Add(Turn, RingRight, RingBottom, Left, 0, Props());   // west and north
-    b.Add(Turn, RingLeft, RingBottom, Up, 0, Props());      // north and east
+    b.Add(Turn, RingLeft, RingTop, Right, 0, Props());    // joins east and south
+    b.Add(Turn, RingRight, RingTop, Down, 0, Props());    // south and west
+    b.Add(Turn, RingRight, RingBottom, Left, 0, Props()); // west and north
+    b.Add(Turn, RingLeft, RingBottom, Up, 0, Props());    // north and east
     const int north1 = RingLeft + 6;
     const int north2 = RingLeft + 12;
     const int middle = RingTop + 5;

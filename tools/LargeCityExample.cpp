@@ -9,7 +9,8 @@ constexpr int LargeCityCrossroads = 110; // on each side
 constexpr int LargeCityStreet = 6;       // cells of street between two crossroad boxes
 constexpr int LargeCityAvenueEvery = 10; // every tenth row and column is a faster avenue
 
-NodeRecord Record(NodeType type, int x, int y, int orientation, int length, const NodeProps& props) {
+NodeRecord Record(NodeType type, int x, int y, int orientation, int length,
+                  const NodeProps& props) {
     NodeRecord r;
     r.type = type;
     r.x = x;
@@ -20,7 +21,9 @@ NodeRecord Record(NodeType type, int x, int y, int orientation, int length, cons
     return r;
 }
 
-bool IsAvenue(int index) { return index % LargeCityAvenueEvery == LargeCityAvenueEvery / 2; }
+bool IsAvenue(int index) {
+    return index % LargeCityAvenueEvery == LargeCityAvenueEvery / 2;
+}
 
 NodeProps CrossroadProps(int i, int j) {
     constexpr int greens[] = {8, 12, 10, 15, 6};
@@ -50,8 +53,8 @@ CircuitData MakeLargeCityExample() {
     data.height = side;
     for (int j = 0; j < LargeCityCrossroads; ++j)
         for (int i = 0; i < LargeCityCrossroads; ++i)
-            data.nodes.push_back(
-                Record(Crossroad, first + i * pitch, first + j * pitch, Up, 0, CrossroadProps(i, j)));
+            data.nodes.push_back(Record(Crossroad, first + i * pitch, first + j * pitch, Up, 0,
+                                        CrossroadProps(i, j)));
     constexpr int entrances[] = {6, 3, 8, 4, 5};
     for (int j = 0; j < LargeCityCrossroads; ++j) {
         const int y = first + j * pitch + 1;

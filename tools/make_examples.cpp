@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
         std::cerr << "make-examples: --generated needs a folder\n";
         return 2;
     }
-    const std::filesystem::path folder = argc > folderArg ? argv[folderArg] : TRAFILANE_EXAMPLES_DIR;
+    const std::filesystem::path folder =
+        argc > folderArg ? argv[folderArg] : TRAFILANE_EXAMPLES_DIR;
     try {
         for (const ExampleCircuit& c : ExampleCircuits()) {
             if (c.committed == generated)

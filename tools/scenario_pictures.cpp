@@ -18,9 +18,9 @@ namespace {
 
 struct Picture {
     const char* circuit;
-    int stepsBefore;  // steps before the obstacle car, or before the picture
-    int stepsAfter;   // steps after an obstacle car; 0 for none
-    QSize window;     // the view's size at the smallest zoom; 0: the whole circuit that way
+    int stepsBefore; // steps before the obstacle car, or before the picture
+    int stepsAfter;  // steps after an obstacle car; 0 for none
+    QSize window;    // the view's size at the smallest zoom; 0: the whole circuit that way
     bool followObstacle = false; // scrolled to show the obstacle car and what is behind it
 };
 
@@ -51,8 +51,9 @@ bool Draw(const QString& folder, const QString& output, const Picture& p) {
     CGraphView view(&doc, random);
     view.SetCellSize(CGraphView::MinCellSize);
     const int frame = 2 * view.frameWidth();
-    view.resize(p.window.width() > 0 ? p.window.width() : doc.m_width * CGraphView::MinCellSize + frame,
-                p.window.height() > 0 ? p.window.height() : doc.m_height * CGraphView::MinCellSize + frame);
+    view.resize(
+        p.window.width() > 0 ? p.window.width() : doc.m_width * CGraphView::MinCellSize + frame,
+        p.window.height() > 0 ? p.window.height() : doc.m_height * CGraphView::MinCellSize + frame);
     view.show();
     QCoreApplication::processEvents();
     view.OnCommand(ID_SIM_RUN);
@@ -67,13 +68,13 @@ bool Draw(const QString& folder, const QString& output, const Picture& p) {
     if (p.followObstacle) {
         for (const SimCar& car : view.Sim().m_sim.Cars())
             if (car.IsObstacle())
-                view.horizontalScrollBar()->setValue(car.x * view.m_unitSize - view.viewport()->width() * 3 / 4);
+                view.horizontalScrollBar()->setValue(car.x * view.m_unitSize -
+                                                     view.viewport()->width() * 3 / 4);
     }
     QCoreApplication::processEvents();
     const QImage shot = view.viewport()->grab().toImage();
-    const QImage small = shot.width() > Width
-                             ? shot.scaledToWidth(Width, Qt::SmoothTransformation)
-                             : shot;
+    const QImage small =
+        shot.width() > Width ? shot.scaledToWidth(Width, Qt::SmoothTransformation) : shot;
     QString name = QString::fromUtf8(p.circuit);
     name.replace(QStringLiteral(".tfl"), QStringLiteral(".png"));
     const QString target = QDir(output).filePath(name);

@@ -19,7 +19,8 @@ bool IsPlainFileName(const QString& name) {
 }
 
 bool HasIndex(const QString& folder) {
-    return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QLatin1String(ExamplesIndexName))).isFile();
+    return !folder.isEmpty() &&
+           QFileInfo(QDir(folder).filePath(QLatin1String(ExamplesIndexName))).isFile();
 }
 
 } // namespace
@@ -65,4 +66,6 @@ QString FindExamplesFolder() {
     return QString();
 }
 
-void SetExamplesFolder(const QString& folder) { FolderOverride() = folder; }
+void SetExamplesFolder(const QString& folder) {
+    FolderOverride() = folder;
+}

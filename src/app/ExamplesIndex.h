@@ -15,7 +15,9 @@ struct ExampleEntry {
     QString descriptionEn;
 
     const QString& Title(bool english) const { return english ? titleEn : titleFr; }
-    const QString& Description(bool english) const { return english ? descriptionEn : descriptionFr; }
+    const QString& Description(bool english) const {
+        return english ? descriptionEn : descriptionFr;
+    }
 };
 
 inline constexpr const char* ExamplesIndexName = "index.txt";

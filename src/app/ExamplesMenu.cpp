@@ -16,7 +16,9 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("CExamplesMenu", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CExamplesMenu", text);
+}
 
 // The title becomes the document's title and the name a save proposes: no folder in it.
 std::string DocumentTitle(const QString& title) {
@@ -28,7 +30,9 @@ std::string DocumentTitle(const QString& title) {
 
 } // namespace
 
-bool ExamplesInEnglish() { return QLocale().language() == QLocale::English; }
+bool ExamplesInEnglish() {
+    return QLocale().language() == QLocale::English;
+}
 
 QMenu* AddExamplesMenu(QMenu* fileMenu, QAction* after) {
     auto* menu = new QMenu(Tr("E&xemples"), fileMenu);
@@ -69,9 +73,10 @@ CDoc* OpenExampleCopy(const QString& folder, const ExampleEntry& entry) {
             read.ok = false;
     }
     if (!read.ok) {
-        theApp->Prompts().ShowMessage(theApp->MainFrame(),
-                                      Tr("Impossible d'ouvrir l'exemple « %1 ».\n%2")
-                                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
+        theApp->Prompts().ShowMessage(
+            theApp->MainFrame(),
+            Tr("Impossible d'ouvrir l'exemple « %1 ».\n%2")
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
         return nullptr;
     }
     CDoc* doc = theApp->DocTemplate().OpenDocumentFile(QString());

@@ -1,7 +1,8 @@
+#include "app/ExamplesMenu.h"
+
 #include "app/AppFixture.h"
 #include "app/AppTestRegistry.h"
 #include "app/ExamplesIndex.h"
-#include "app/ExamplesMenu.h"
 #include "model/CircuitFile.h"
 
 #include <QAction>
@@ -15,7 +16,9 @@
 namespace {
 
 // The examples folder the build puts next to the editor.
-QString BuildExamples() { return QStringLiteral(TRAFILANE_EXAMPLES_BUILD_DIR); }
+QString BuildExamples() {
+    return QStringLiteral(TRAFILANE_EXAMPLES_BUILD_DIR);
+}
 
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
@@ -83,8 +86,13 @@ private slots:
                 QVERIFY(actions[i]->isEnabled());
             }
         }
-        QCOMPARE(ExamplesMenu(app.Frame())->actions().front()->text(), QStringLiteral("Carrefour à feux"));
-        QVERIFY(ExamplesMenu(app.Frame())->actions().last()->statusTip().startsWith(QStringLiteral("110 x 110")));
+        QCOMPARE(ExamplesMenu(app.Frame())->actions().front()->text(),
+                 QStringLiteral("Carrefour à feux"));
+        QVERIFY(ExamplesMenu(app.Frame())
+                    ->actions()
+                    .last()
+                    ->statusTip()
+                    .startsWith(QStringLiteral("110 x 110")));
     }
 
     // In an English interface the menu shows the English titles and descriptions, and the copy
@@ -92,7 +100,9 @@ private slots:
     void englishInterfaceShowsEnglishTexts() {
         ExamplesFolder use(BuildExamples());
         struct EnglishLocale {
-            EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+            EnglishLocale() {
+                QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+            }
             ~EnglishLocale() { QLocale::setDefault(previous); }
             QLocale previous;
         } english;
@@ -106,7 +116,8 @@ private slots:
         }
         actions.front()->trigger();
         AppSession::Settle();
-        QCOMPARE(QString::fromStdString(app.Doc()->GetTitle()), QStringLiteral("Crossroad with lights"));
+        QCOMPARE(QString::fromStdString(app.Doc()->GetTitle()),
+                 QStringLiteral("Crossroad with lights"));
     }
 
     // Every entry opens from the menu as an untitled, unmodified copy, with no circuit open
@@ -120,13 +131,15 @@ private slots:
         for (const ExampleEntry& entry : ReadExamplesIndex(BuildExamples())) {
             const QString path = QDir(BuildExamples()).filePath(entry.fileName);
             const QByteArray bundled = FileBytes(path);
-            const CircuitReadResult read = ReadCircuit(std::span(
-                reinterpret_cast<const std::uint8_t*>(bundled.constData()), std::size_t(bundled.size())));
+            const CircuitReadResult read =
+                ReadCircuit(std::span(reinterpret_cast<const std::uint8_t*>(bundled.constData()),
+                                      std::size_t(bundled.size())));
             QVERIFY2(read.ok, qPrintable(entry.fileName));
             const std::size_t before = theApp->DocTemplate().Documents().size();
 
-            auto it = std::find_if(actions.begin(), actions.end(),
-                                   [&](QAction* a) { return a->data().toString() == entry.fileName; });
+            auto it = std::find_if(actions.begin(), actions.end(), [&](QAction* a) {
+                return a->data().toString() == entry.fileName;
+            });
             QVERIFY2(it != actions.end(), qPrintable(entry.fileName));
             (*it)->trigger();
             AppSession::Settle();
@@ -160,7 +173,8 @@ private slots:
         first->trigger();
         AppSession::Settle();
         QCOMPARE(theApp->DocTemplate().Documents().size(), std::size_t{3});
-        QVERIFY(theApp->DocTemplate().Documents()[1].get() != theApp->DocTemplate().Documents()[2].get());
+        QVERIFY(theApp->DocTemplate().Documents()[1].get() !=
+                theApp->DocTemplate().Documents()[2].get());
     }
 
     // The index never leads outside its folder and lists only circuits that are there; a
@@ -169,7 +183,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("examples")));
         const QDir folder(dir.filePath(QStringLiteral("examples")));
-        const QByteArray circuit = FileBytes(QDir(BuildExamples()).filePath(QStringLiteral("crossroad.tfl")));
+        const QByteArray circuit =
+            FileBytes(QDir(BuildExamples()).filePath(QStringLiteral("crossroad.tfl")));
         WriteFile(folder.filePath(QStringLiteral("good.tfl")), circuit);
         WriteFile(folder.filePath(QStringLiteral("damaged.tfl")), circuit.left(30));
         WriteFile(folder.filePath(QStringLiteral(".hidden.tfl")), circuit);

@@ -76,7 +76,8 @@ public:
                 ++stops;
             } else {
                 ++moved;
-                if (const auto last = m_stoppedLast.find(c.id); last != m_stoppedLast.end() && last->second)
+                if (const auto last = m_stoppedLast.find(c.id);
+                    last != m_stoppedLast.end() && last->second)
                     ++restarts;
             }
             stoppedNow[c.id] = stopped;
@@ -94,7 +95,9 @@ public:
     std::int64_t restarts = 0; // a car that stood still in one step and moved in the next
 
 private:
-    static std::int64_t Unit(const SimCar& c) { return (std::int64_t{c.y} << 32) | std::uint32_t(c.x); }
+    static std::int64_t Unit(const SimCar& c) {
+        return (std::int64_t{c.y} << 32) | std::uint32_t(c.x);
+    }
     std::unordered_map<int, std::int64_t> m_before;
     std::unordered_map<int, bool> m_stoppedLast;
 };
@@ -191,7 +194,8 @@ TEST(Scenarios, GreenWaveShortensTripsByMoreThanATenth) {
     double waveTotal = 0;
     double plainTotal = 0;
     for (const std::uint32_t seed : Seeds) {
-        for (const auto& [doc, total] : {std::pair{wave.get(), &waveTotal}, std::pair{plain.get(), &plainTotal}}) {
+        for (const auto& [doc, total] :
+             {std::pair{wave.get(), &waveTotal}, std::pair{plain.get(), &plainTotal}}) {
             ScenarioRun run(*doc, seed);
             run.Run(500);
             const SimStats start = run.sim.Stats();
@@ -201,7 +205,8 @@ TEST(Scenarios, GreenWaveShortensTripsByMoreThanATenth) {
     }
     const double waveMean = waveTotal / std::size(Seeds);
     const double plainMean = plainTotal / std::size(Seeds);
-    EXPECT_LE(waveMean, 0.9 * plainMean) << "green wave " << waveMean << ", offsets 0 " << plainMean;
+    EXPECT_LE(waveMean, 0.9 * plainMean)
+        << "green wave " << waveMean << ", offsets 0 " << plainMean;
 }
 
 // The block fills up and locks: for every seed, over the last 500 of 5,000 steps fewer than
