@@ -1,79 +1,7 @@
 #include "ExampleCircuits.h"
 
+#include "ExampleBuilder.h"
 #include "model/Direction.h"
-#include "model/Doc.h"
-
-#include <stdexcept>
-
-namespace {
-
-NodeProps Props(int speedLimit = 3) {
-    NodeProps p = BuiltInDefaultProps;
-    p.speedLimit = speedLimit;
-    return p;
-}
-
-NodeProps Entrance(int probability, int speedLimit = 3) {
-    NodeProps p = Props(speedLimit);
-    p.newCarProbability = probability;
-    return p;
-}
-
-NodeProps Lights(int green, int red, int sync, int speedLimit = 3) {
-    NodeProps p = Props(speedLimit);
-    p.greenDuration = green;
-    p.redDuration = red;
-    p.lightSync = sync;
-    return p;
-}
-
-// Adds nodes to a document through its placement test and hands back the circuit.
-class CExampleBuilder {
-public:
-    CExampleBuilder(const char* name, int width, int height) : m_name(name) {
-        if (!m_doc.ResizeGrid(width, height))
-            Fail("grid size");
-    }
-
-    void Add(NodeType type, int x, int y, int orientation, int length, const NodeProps& props) {
-        CNode n;
-        n.SetType(type);
-        n.m_x = x;
-        n.m_y = y;
-        n.m_orientation = orientation;
-        n.m_length = length;
-        n.m_props = props;
-        if (m_doc.AddNode(n) == nullptr)
-            Fail("node " + std::to_string(type) + " at " + std::to_string(x) + "," +
-                 std::to_string(y) + " does not fit");
-    }
-
-    // A straight road of `cells` cells from (x, y) towards `direction`; nothing for 0 cells.
-    void Road(int x, int y, int direction, int cells, const NodeProps& props) {
-        if (cells > 0)
-            Add(StraightRoad, x, y, direction, cells - 1, props);
-    }
-
-    CircuitData Finish() {
-        m_doc.CheckErrors();
-        if (!m_doc.m_errors.empty()) {
-            const Rect& r = m_doc.m_errors.front();
-            Fail(std::to_string(m_doc.m_errors.size()) + " connection errors, the first at " +
-                 std::to_string(r.left) + "," + std::to_string(r.top));
-        }
-        return m_doc.ToCircuitData();
-    }
-
-private:
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw std::logic_error(m_name + ": " + what);
-    }
-
-    std::string m_name;
-    CDoc m_doc;
-};
-
-} // namespace
 
 CircuitData MakeCrossroadExample() {
     CExampleBuilder b("crossroad", 17, 17);
@@ -217,8 +145,23 @@ CircuitData MakeCityExample() {
     return b.Finish();
 }
 
-std::vector<ExampleCircuit> MakeExampleCircuits() {
-    return {{"crossroad.tfl", MakeCrossroadExample()},
-            {"t-junctions.tfl", MakeTJunctionsExample()},
-            {"city.tfl", MakeCityExample()}};
-}
+namespace {
+
+CircuitData Merge() { return MakeMergeExample(MergeBirth); }
+
+constexpr ExampleCircuit g_examples[] = {
+    {"crossroad.tfl", MakeCrossroadExample},
+    {"t-junctions.tfl", MakeTJunctionsExample},
+    {"city.tfl", MakeCityExample},
+    {"green-wave.tfl", MakeGreenWaveExample},
+    {"avenue-no-wave.tfl", MakeAvenueWithoutWaveExample},
+    {"gridlock.tfl", MakeGridlockExample},
+    {"merge.tfl", Merge},
+    {"ring.tfl", MakeRingExample},
+    {"bottleneck.tfl", MakeBottleneckExample},
+    {"large-city.tfl", MakeLargeCityExample, false},
+};
+
+} // namespace
+
+std::span<const ExampleCircuit> ExampleCircuits() { return g_examples; }

@@ -4,9 +4,11 @@
 #include "app/ChildFrame.h"
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
+#include "app/ExamplesMenu.h"
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
+#include "model/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>
@@ -49,6 +51,8 @@ CMainFrame::CMainFrame() {
 
     m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
     m_circuitMenus = BuildMenuBar(CircuitMenu());
+    for (QMenu* fileMenu : {m_mainFrameMenus.front(), m_circuitMenus.front()})
+        AddExamplesMenu(fileMenu, Action(ID_FILE_OPEN));
     UpdateFrameMenu();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

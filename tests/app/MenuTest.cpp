@@ -68,7 +68,7 @@ private slots:
         QVERIFY(app.Frame()->IsCircuitMenuShown());
         const QStringList circuit = MenuBarLines(app.Frame()->menuBar());
         QCOMPARE(circuit, (QStringList{
-            "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | &Fermer | &Enregistrer\tCtrl+S | "
+            "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | &Fermer | &Enregistrer\tCtrl+S | "
             "Enregistrer &sous... | - | Fichier récent | - | &Quitter",
             "&Edition: &Effacer\tSuppr | &Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
             "&Graphe: Outil &main\tM | Outil &sélection\tS | Outil &fin de route\tF | "
@@ -87,7 +87,7 @@ private slots:
         AppSession::Settle();
         QVERIFY(!app.Frame()->IsCircuitMenuShown());
         QCOMPARE(MenuBarLines(app.Frame()->menuBar()), (QStringList{
-            "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | - | Fichier récent | - | &Quitter",
+            "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | - | Fichier récent | - | &Quitter",
             "&Affichage: &Barre d'outils | &Barre d'état",
             "Ai&de: &À propos de Trafilane...",
         }));

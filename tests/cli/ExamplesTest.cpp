@@ -11,12 +11,32 @@ std::string ExamplePath(const std::string& name) {
 }
 
 TEST(ExampleCircuits, RegeneratingGivesTheCommittedBytes) {
-    for (const ExampleCircuit& c : MakeExampleCircuits()) {
+    for (const ExampleCircuit& c : ExampleCircuits()) {
+        if (!c.committed)
+            continue;
         SCOPED_TRACE(c.fileName);
-        const std::vector<std::uint8_t> bytes = WriteCircuit(c.data);
+        const std::vector<std::uint8_t> bytes = WriteCircuit(c.make());
         EXPECT_EQ(ReadText(ExamplePath(c.fileName)), std::string(bytes.begin(), bytes.end()))
             << "run make-examples and commit examples/";
     }
+}
+
+// The index lists every generated circuit, in the generator's order, with its four texts.
+TEST(ExampleCircuits, IndexListsEveryCircuitWithItsTexts) {
+    std::vector<std::string> listed;
+    for (const std::string& line : SplitLines(ReadText(ExamplePath("index.txt")), "\n")) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> fields = SplitFields(line, '|');
+        ASSERT_EQ(fields.size(), 5u) << line;
+        for (const std::string& f : fields)
+            EXPECT_NE(f.find_first_not_of(' '), std::string::npos) << line;
+        listed.push_back(fields[0].substr(0, fields[0].find_last_not_of(' ') + 1));
+    }
+    std::vector<std::string> generated;
+    for (const ExampleCircuit& c : ExampleCircuits())
+        generated.push_back(c.fileName);
+    EXPECT_EQ(listed, generated);
 }
 
 // Each example loads without errors and keeps flowing: over the second half of a long run about
