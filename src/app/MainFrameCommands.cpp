@@ -313,6 +313,7 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
     case ID_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible() ? 1 : 0); return true;
     case ID_VIEW_OVERVIEW: ui.SetCheck(m_overviewDock->isVisible() ? 1 : 0); return true;
     case ID_FILE_EXPORT_IMAGE:
+    case ID_WINDOW_NEW:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
     case ID_WINDOW_ARRANGE: ui.Enable(GetActiveFrame() != nullptr); return true;
