@@ -11,14 +11,30 @@ void CDensityLayer::Accumulate(const CSimulation& sim, COverviewBins& bins) {
         bins.AddUnit(car.x, car.y, 1.0f);
 }
 
-QRgb CDensityLayer::Colour(float mean) const {
-    if (mean <= 0.0f)
-        return 0;
-    // Most roads hold well under one car in three units; the square root spreads those out.
-    const float t = std::clamp(std::sqrt(mean / 0.6f), 0.0f, 1.0f);
-    // Pale yellow (255, 230, 110) to dark red (150, 0, 20).
-    const auto mix = [t](float a, float b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    return qRgb(mix(255.f, 150.f), mix(230.f, 0.f), mix(110.f, 20.f));
+CDensityLayer::CDensityLayer() {
+    // No car, no tint. Most roads hold well under one car in three units; the square root
+    // spreads those out.
+    m_colours[0] = 0;
+    for (int k = 1; k < Levels; ++k) {
+        const float t = std::sqrt(static_cast<float>(k) / static_cast<float>(Levels - 1));
+        // Pale yellow (255, 230, 110) to dark red (150, 0, 20).
+        const auto mix = [t](float a, float b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+        m_colours[static_cast<std::size_t>(k)] = qRgb(mix(255.f, 150.f), mix(230.f, 0.f), mix(110.f, 20.f));
+    }
+}
+
+void COverviewBins::Resize(int gridWidth, int gridHeight, int cellsPerBin) {
+    m_cellsPerBin = cellsPerBin;
+    m_columns = (gridWidth + cellsPerBin - 1) / cellsPerBin;
+    m_rows = (gridHeight + cellsPerBin - 1) / cellsPerBin;
+    m_sums.assign(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), 0.0f);
+    m_binOfColumn.resize(2 * static_cast<std::size_t>(gridWidth));
+    for (std::size_t ux = 0; ux < m_binOfColumn.size(); ++ux)
+        m_binOfColumn[ux] = static_cast<std::uint32_t>(ux / 2 / static_cast<std::size_t>(cellsPerBin));
+    m_binOfRow.resize(2 * static_cast<std::size_t>(gridHeight));
+    for (std::size_t uy = 0; uy < m_binOfRow.size(); ++uy)
+        m_binOfRow[uy] = static_cast<std::uint32_t>(uy / 2 / static_cast<std::size_t>(cellsPerBin) *
+                                                    static_cast<std::size_t>(m_columns));
 }
 
 void COverviewMap::Resize(int width, int height) {
@@ -32,14 +48,11 @@ void COverviewMap::Resize(int width, int height) {
         m_cellsPerBin = (longest + m_side - 1) / m_side;
         m_pixelsPerBin = 1;
     }
-    m_bins.m_cellsPerBin = m_cellsPerBin;
-    m_bins.m_columns = (width + m_cellsPerBin - 1) / m_cellsPerBin;
-    m_bins.m_rows = (height + m_cellsPerBin - 1) / m_cellsPerBin;
-    const auto bins = static_cast<std::size_t>(m_bins.m_columns) * static_cast<std::size_t>(m_bins.m_rows);
-    m_bins.m_sums.assign(bins, 0.0f);
+    m_bins.Resize(width, height, m_cellsPerBin);
+    const std::size_t bins = m_bins.m_sums.size();
     m_network.assign(bins, Empty);
     m_shown.assign(bins, Empty);
-    m_roadUnits.clear();
+    m_perUnit.clear();
     m_picture = QImage(std::max(1, m_bins.m_columns * m_pixelsPerBin), std::max(1, m_bins.m_rows * m_pixelsPerBin),
                        QImage::Format_RGB32);
     m_picture.fill(Empty);
@@ -87,7 +100,7 @@ bool COverviewMap::DrawNetwork(const CDoc& doc) {
 }
 
 void COverviewMap::CountRoadUnits(const CSimulation& sim) {
-    m_roadUnits.assign(m_network.size(), 0);
+    std::vector<std::int32_t> roadUnits(m_network.size(), 0);
     const int count = sim.ActiveUnitCount();
     const int columns = m_bins.m_columns;
     for (int i = 0; i < count; ++i) {
@@ -95,25 +108,34 @@ void COverviewMap::CountRoadUnits(const CSimulation& sim) {
         const int cx = (u.x >> 1) / m_cellsPerBin;
         const int cy = (u.y >> 1) / m_cellsPerBin;
         if (cx < columns && cy < m_bins.m_rows)
-            ++m_roadUnits[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)];
+            ++roadUnits[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)];
     }
+    // Pixels showing an error keep it.
+    m_perUnit.assign(m_network.size(), 0.0f);
+    for (std::size_t i = 0; i < roadUnits.size(); ++i)
+        if (roadUnits[i] > 0 && m_network[i] != Error)
+            m_perUnit[i] = 1.0f / static_cast<float>(roadUnits[i]);
 }
 
 QRect COverviewMap::ShowLayer(const CSimulation& sim, IOverviewLayer& layer, bool newRun) {
     if (!sim.IsBuilt() || sim.UnitWidth() != 2 * m_gridWidth || sim.UnitHeight() != 2 * m_gridHeight)
         return HideLayer();
-    if (newRun || m_roadUnits.size() != m_network.size())
+    if (newRun || m_perUnit.size() != m_network.size())
         CountRoadUnits(sim);
     std::fill(m_bins.m_sums.begin(), m_bins.m_sums.end(), 0.0f);
     layer.Accumulate(sim, m_bins);
+    const IOverviewLayer::Palette& colours = layer.Colours();
+    const float top = layer.Top();
     QRect changed;
     for (std::size_t i = 0; i < m_network.size(); ++i) {
         QRgb colour = m_network[i];
-        if (m_roadUnits[i] > 0 && colour != Error) {
-            if (const QRgb tint = layer.Colour(m_bins.m_sums[i] / static_cast<float>(m_roadUnits[i])); tint != 0)
+        if (m_perUnit[i] != 0.0f) {
+            const QRgb tint = colours[static_cast<std::size_t>(IOverviewLayer::Level(m_bins.m_sums[i] * m_perUnit[i], top))];
+            if (tint != 0)
                 colour = tint | 0xff000000u;
         }
-        Show(i, colour, changed);
+        if (colour != m_shown[i])
+            Show(i, colour, changed);
     }
     m_layerShown = true;
     return changed;

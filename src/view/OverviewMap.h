@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,37 +16,61 @@ class COverviewBins;
 // one; any measure kept per unit can be another.
 class IOverviewLayer {
 public:
+    // Colours of the scale, from a mean of 0 to Top().
+    static constexpr int Levels = 256;
+    using Palette = std::array<QRgb, Levels>;
+
     virtual ~IOverviewLayer() = default;
     // Adds the values of the simulation as it stands now (the bins start at zero).
     virtual void Accumulate(const CSimulation& sim, COverviewBins& bins) = 0;
-    // The colour of a pixel whose road units hold `mean` on average; 0 leaves the network's
-    // own colour.
-    virtual QRgb Colour(float mean) const = 0;
+    // The mean shown by the last colour, and by any larger one.
+    virtual float Top() const = 0;
+    // Colour k stands for the means from k to k + 1 times Top() / Levels; 0 leaves the
+    // network's own colour.
+    virtual const Palette& Colours() const = 0;
+
+    static int Level(float mean, float top) {
+        const float level = mean * (static_cast<float>(Levels) / top);
+        return level >= static_cast<float>(Levels - 1) ? Levels - 1 : level <= 0.0f ? 0 : static_cast<int>(level);
+    }
+    // The colour of a pixel whose road units hold `mean` on average.
+    QRgb Colour(float mean) const { return Colours()[static_cast<std::size_t>(Level(mean, Top()))]; }
 };
 
 // Sums of a layer's values, one per pixel of the map (a square of cells).
 class COverviewBins {
 public:
     void AddUnit(int ux, int uy, float value) {
-        const int cx = (ux >> 1) / m_cellsPerBin;
-        const int cy = (uy >> 1) / m_cellsPerBin;
-        if (cx >= 0 && cy >= 0 && cx < m_columns && cy < m_rows)
-            m_sums[static_cast<std::size_t>(cy) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(cx)] += value;
+        const auto x = static_cast<std::size_t>(ux);
+        const auto y = static_cast<std::size_t>(uy);
+        if (x < m_binOfColumn.size() && y < m_binOfRow.size())
+            m_sums[m_binOfRow[y] + m_binOfColumn[x]] += value;
     }
 
 private:
     friend class COverviewMap;
+    void Resize(int gridWidth, int gridHeight, int cellsPerBin);
+
     int m_cellsPerBin = 1;
     int m_columns = 0;
     int m_rows = 0;
     std::vector<float> m_sums;
+    // For each unit column its bin column, for each unit row the index of its bin row's first
+    // bin: a car is added without a division.
+    std::vector<std::uint32_t> m_binOfColumn;
+    std::vector<std::uint32_t> m_binOfRow;
 };
 
 // The cars per road unit: from pale yellow (a few) to dark red (jammed).
 class CDensityLayer : public IOverviewLayer {
 public:
+    CDensityLayer();
     void Accumulate(const CSimulation& sim, COverviewBins& bins) override;
-    QRgb Colour(float mean) const override;
+    float Top() const override { return 0.6f; }
+    const Palette& Colours() const override { return m_colours; }
+
+private:
+    Palette m_colours;
 };
 
 // The whole circuit in a small picture: one or a few pixels per cell, or one pixel for a square
@@ -96,7 +121,7 @@ private:
     COverviewBins m_bins;
     std::vector<QRgb> m_network;          // per bin
     std::vector<QRgb> m_shown;            // per bin, what the picture holds
-    std::vector<std::int32_t> m_roadUnits; // per bin, in the counted run
+    std::vector<float> m_perUnit; // per bin, 1 / its road units in the counted run, or 0
     bool m_layerShown = false;
     QImage m_picture;
 };
