@@ -6,8 +6,12 @@
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
 #include "view/GraphView.h"
+#include "view/PngExport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -87,6 +91,8 @@ private slots:
         qInfo("update of the picture alone: %.2f ms, with the paint %.2f ms", static_cast<double>(update) / 1e6 / Ticks,
               static_cast<double>(total) / 1e6 / Ticks);
         QVERIFY(m_panel->Map().LayerShown());
+        qInfo("picture %d x %d pixels, %d x %d cells a pixel", m_panel->Map().Picture().width(),
+              m_panel->Map().Picture().height(), m_panel->Map().CellsPerPixel(), m_panel->Map().CellsPerPixel());
         QTest::setBenchmarkResult(static_cast<qreal>(total) / 1e6 / Ticks, QTest::WalltimeMilliseconds); // CPU time
     }
 
@@ -100,6 +106,24 @@ private slots:
     void overviewNetwork() {
         COverviewMap map;
         MeasureCpu(10, [&] { map.DrawNetwork(*m_doc); });
+    }
+
+    // The whole city's editing picture at the smallest zoom (15,968 pixels square) to a PNG
+    // file, band by band.
+    void exportWhole() {
+        CGraphView view(m_doc.get(), m_random);
+        view.SetCellSize(16);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("city.png"));
+        QString error;
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 start = ThreadNanoseconds();
+        QVERIFY2(ExportPicture(view, QRect(0, 0, view.m_pixelWidth, view.m_pixelHeight), path, error),
+                 qPrintable(error));
+        const double cpu = static_cast<double>(ThreadNanoseconds() - start) / 1e9;
+        qInfo("%d x %d pixels: %.1f s CPU, %.1f s wall, file %.1f MB", view.m_pixelWidth, view.m_pixelHeight, cpu,
+              static_cast<double>(wall.nsecsElapsed()) / 1e9, static_cast<double>(QFileInfo(path).size()) / 1e6);
     }
 
 private:

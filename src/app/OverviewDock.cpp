@@ -21,7 +21,7 @@ COverviewPanel::COverviewPanel(QWidget* parent) : QWidget(parent) {
 }
 
 QSize COverviewPanel::sizeHint() const {
-    return QSize(COverviewMap::DefaultSide, COverviewMap::DefaultSide) + QSize(2 * Margin, 2 * Margin);
+    return QSize(MaxSide, MaxSide) + QSize(2 * Margin, 2 * Margin);
 }
 
 void COverviewPanel::SetView(CGraphView* view) {
@@ -120,6 +120,16 @@ void COverviewPanel::UpdateFrame() {
     m_frame = frame;
     update(before.adjusted(-2, -2, 2, 2));
     update(FrameRect(m_frame).adjusted(-2, -2, 2, 2));
+}
+
+void COverviewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int side = std::clamp(std::min(width(), height()) - 2 * Margin, 64, MaxSide);
+    if (side != m_map.Side()) {
+        m_map.SetSide(side);
+        m_networkDirty = true;
+        update();
+    }
 }
 
 void COverviewPanel::showEvent(QShowEvent* event) {

@@ -14,6 +14,10 @@ class CGraphView;
 class COverviewPanel : public QWidget {
     Q_OBJECT
 public:
+    // The picture follows the panel's size up to this side: beyond it a tick on the largest
+    // grid would cost more than it shows.
+    static constexpr int MaxSide = 360;
+
     explicit COverviewPanel(QWidget* parent = nullptr);
 
     void SetView(CGraphView* view);
@@ -33,6 +37,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -12,11 +12,10 @@ void CDensityLayer::Accumulate(const CSimulation& sim, COverviewBins& bins) {
 }
 
 CDensityLayer::CDensityLayer() {
-    // No car, no tint. Most roads hold well under one car in three units; the square root
-    // spreads those out.
+    // No car, no tint; from there a straight scale, so that a busy road and a jammed one differ.
     m_colours[0] = 0;
     for (int k = 1; k < Levels; ++k) {
-        const float t = std::sqrt(static_cast<float>(k) / static_cast<float>(Levels - 1));
+        const float t = static_cast<float>(k) / static_cast<float>(Levels - 1);
         // Pale yellow (255, 230, 110) to dark red (150, 0, 20).
         const auto mix = [t](float a, float b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
         m_colours[static_cast<std::size_t>(k)] = qRgb(mix(255.f, 150.f), mix(230.f, 0.f), mix(110.f, 20.f));
@@ -35,6 +34,13 @@ void COverviewBins::Resize(int gridWidth, int gridHeight, int cellsPerBin) {
     for (std::size_t uy = 0; uy < m_binOfRow.size(); ++uy)
         m_binOfRow[uy] = static_cast<std::uint32_t>(uy / 2 / static_cast<std::size_t>(cellsPerBin) *
                                                     static_cast<std::size_t>(m_columns));
+}
+
+void COverviewMap::SetSide(int side) {
+    if (side == m_side)
+        return;
+    m_side = std::max(1, side);
+    m_picture = QImage();
 }
 
 void COverviewMap::Resize(int width, int height) {

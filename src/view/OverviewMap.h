@@ -25,13 +25,15 @@ public:
     virtual void Accumulate(const CSimulation& sim, COverviewBins& bins) = 0;
     // The mean shown by the last colour, and by any larger one.
     virtual float Top() const = 0;
-    // Colour k stands for the means from k to k + 1 times Top() / Levels; 0 leaves the
-    // network's own colour.
+    // Colour k stands for the means from k to k + 1 times Top() / Levels, except that colour 0
+    // is kept for a mean of 0 (or less); a colour 0 leaves the network's own colour.
     virtual const Palette& Colours() const = 0;
 
     static int Level(float mean, float top) {
+        if (mean <= 0.0f)
+            return 0;
         const float level = mean * (static_cast<float>(Levels) / top);
-        return level >= static_cast<float>(Levels - 1) ? Levels - 1 : level <= 0.0f ? 0 : static_cast<int>(level);
+        return level >= static_cast<float>(Levels - 1) ? Levels - 1 : level < 1.0f ? 1 : static_cast<int>(level);
     }
     // The colour of a pixel whose road units hold `mean` on average.
     QRgb Colour(float mean) const { return Colours()[static_cast<std::size_t>(Level(mean, Top()))]; }
@@ -61,12 +63,12 @@ private:
     std::vector<std::uint32_t> m_binOfRow;
 };
 
-// The cars per road unit: from pale yellow (a few) to dark red (jammed).
+// The cars per road unit: from pale yellow (a few) to dark red (four cars in five units and more).
 class CDensityLayer : public IOverviewLayer {
 public:
     CDensityLayer();
     void Accumulate(const CSimulation& sim, COverviewBins& bins) override;
-    float Top() const override { return 0.6f; }
+    float Top() const override { return 0.8f; }
     const Palette& Colours() const override { return m_colours; }
 
 private:
@@ -89,6 +91,10 @@ public:
     static constexpr QRgb Error = 0xffff0000u;
 
     explicit COverviewMap(int side = DefaultSide) : m_side(side) {}
+
+    // A new longest side, taken at the next DrawNetwork.
+    void SetSide(int side);
+    int Side() const { return m_side; }
 
     // Takes the document's grid size, cells and errors again; the layer's values are dropped.
     // Answers true when the picture changed size.

@@ -118,13 +118,14 @@ private slots:
         QCOMPARE(density.Colour(0.0f), QRgb(0));
         // Darker as the road fills up, never transparent.
         int last = 3 * 256;
-        for (float d : {0.05f, 0.2f, 0.4f, 0.6f}) {
+        for (float d : {0.05f, 0.2f, 0.4f, 0.6f, 0.8f}) {
             const QRgb c = density.Colour(d);
             const int sum = qRed(c) + qGreen(c) + qBlue(c);
             QVERIFY(sum < last);
             last = sum;
         }
-        QCOMPARE(density.Colour(1.0f), density.Colour(0.6f));
+        QCOMPARE(density.Colour(1.0f), density.Colour(density.Top()));
+        QVERIFY(density.Colour(0.001f) != 0);
     }
 };
 
