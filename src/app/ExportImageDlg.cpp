@@ -70,6 +70,8 @@ void ExportViewPicture(CGraphView& view, QWidget* parent) {
     const QRect whole(0, 0, view.m_pixelWidth, view.m_pixelHeight);
     const QRect visible = view.VisiblePicture();
     CExportImageDlg dialog(whole.size(), visible.size(), parent);
+    if (!ExportSizeProblem(whole.size()).isEmpty())
+        dialog.SetVisibleOnly(true);
     QRect area;
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)
