@@ -45,6 +45,12 @@ void COverviewPanel::SetView(CGraphView* view) {
     update();
 }
 
+void COverviewPanel::SetLayer(IOverviewLayer* layer) {
+    m_layer = layer != nullptr ? layer : &m_density;
+    m_trafficDirty = true;
+    update();
+}
+
 void COverviewPanel::OnNetworkChanged() {
     m_networkDirty = true;
     update();
@@ -79,7 +85,7 @@ void COverviewPanel::RefreshTraffic() {
     QRect changed;
     if (sim.m_running && sim.m_sim.IsBuilt()) {
         // A run that starts again may run on another network: its road units are counted anew.
-        changed = m_map.ShowLayer(sim.m_sim, m_density, !m_counted);
+        changed = m_map.ShowLayer(sim.m_sim, *m_layer, !m_counted);
         m_counted = true;
     } else {
         changed = m_map.HideLayer();

@@ -22,6 +22,9 @@ public:
 
     void SetView(CGraphView* view);
     CGraphView* View() const { return m_view; }
+    // What tints the roads during a run (not owned; it must outlive its use here); null: the
+    // cars' density.
+    void SetLayer(IOverviewLayer* layer);
     const COverviewMap& Map() const { return m_map; }
     // The window's visible part on the picture, in picture pixels.
     QRectF VisibleFrame() const { return m_frame; }
@@ -52,6 +55,7 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     COverviewMap m_map;
     CDensityLayer m_density;
+    IOverviewLayer* m_layer = &m_density;
     bool m_networkDirty = true;
     bool m_trafficDirty = false;
     bool m_counted = false;

@@ -101,19 +101,33 @@ private slots:
         }
     }
 
-    // A picture much taller than one band: the bands join without a seam. The window is
-    // scrolled over the whole picture and each of its pictures compared with the file.
+    // A picture taller than one band: the bands join without a seam, also where lights and cars
+    // straddle their edges. The window is scrolled over the whole picture and each of its
+    // pictures compared with the file.
+    void bandsJoin_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("editing") << false;
+        QTest::newRow("running") << true;
+    }
     void bandsJoin() {
-        std::unique_ptr<CDoc> doc = MakeCircuit();
+        QFETCH(bool, running);
+        std::unique_ptr<CDoc> doc = MakeCircuit(!running);
         QVERIFY(doc);
-        doc->ResizeGrid(12, 22);
+        if (!running)
+            doc->ResizeGrid(12, 22);
         CMtRandom random(3);
         CGraphView view(doc.get(), random);
         view.resize(400, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.SetCellSize(60);
-        QVERIFY(view.m_pixelHeight > 1024);
+        QVERIFY(view.m_pixelHeight > 512);
+        if (running) {
+            QVERIFY(view.OnCommand(ID_SIM_RUN));
+            view.Sim().OnSimPause();
+            for (int i = 0; i < 40; ++i)
+                view.Sim().OnTimer(1);
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tall.png"));
         QString error;
@@ -124,7 +138,7 @@ private slots:
                      return true;
                  }),
                  qPrintable(error));
-        QVERIFY(progress.size() >= 3);
+        QVERIFY(progress.size() >= 2);
         QCOMPARE(progress.back(), whole.height());
         const QImage png = ReadPng(path);
         QCOMPARE(png.size(), whole.size());
