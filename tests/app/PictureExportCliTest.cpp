@@ -3,6 +3,7 @@
 #include "app/AppFixture.h"
 #include "app/AppTestRegistry.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -99,6 +100,16 @@ private slots:
                 QCOMPARE(exported.copy(visible), window.copy(visible.translated(-s.x, -s.y)));
             }
         }
+    }
+
+    // A file that cannot be written: exit code 1, the reason, nothing left behind.
+    void unwritableFile() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("missing/out.png"));
+        const Run run = Export({QStringLiteral("--export-png"), out, SourcePath("examples/city.tfl")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(QStringLiteral("Impossible d'écrire l'image")), qPrintable(run.errors));
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void refusals_data() {
