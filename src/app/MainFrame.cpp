@@ -5,6 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/ExamplesMenu.h"
+#include "app/OverviewDock.h"
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
@@ -48,6 +49,15 @@ CMainFrame::CMainFrame() {
     addToolBar(Qt::TopToolBarArea, m_controlBar);
 
     m_panes = new CStatusPanes(statusBar());
+
+    // Hidden until asked for; it shows the active circuit window.
+    m_overviewDock = new COverviewDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_overviewDock);
+    m_overviewDock->hide();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, m_overviewDock, [this] {
+        CChildFrame* frame = GetActiveFrame();
+        m_overviewDock->Panel()->SetView(frame != nullptr ? frame->GetActiveView() : nullptr);
+    });
 
     m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
     m_circuitMenus = BuildMenuBar(CircuitMenu());

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CChildFrame;
+class COverviewDock;
 class CStatusPanes;
 class QActionGroup;
 class QKeyEvent;
@@ -57,6 +58,7 @@ public:
     bool TranslateKeypadKey(QObject* receiver, const QKeyEvent* event);
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* ControlBar() const { return m_controlBar; }
+    COverviewDock* OverviewDock() const { return m_overviewDock; }
 
     // --- Status bar --------------------------------------------------------------------------
     CStatusPanes& StatusPanes() { return *m_panes; }
@@ -101,6 +103,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_controlBar = nullptr;
     CStatusPanes* m_panes = nullptr;
+    COverviewDock* m_overviewDock = nullptr;
 
     std::map<int, QAction*> m_actions;
     std::vector<std::pair<int, QAction*>> m_menuOnlyActions;

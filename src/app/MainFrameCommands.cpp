@@ -3,7 +3,9 @@
 #include "app/ChildFrame.h"
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
+#include "app/ExportImageDlg.h"
 #include "app/MainFrame.h"
+#include "app/OverviewDock.h"
 #include "app/PropDlg.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
@@ -288,6 +290,11 @@ bool CMainFrame::OnCommand(int id) {
     case ID_VIEW_PROPERTIES: OnViewProperties(); return true;
     case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisible()); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+    case ID_VIEW_OVERVIEW: m_overviewDock->setVisible(!m_overviewDock->isVisible()); return true;
+    case ID_FILE_EXPORT_IMAGE:
+        if (CGraphView* view = theApp->GetActiveGraphView())
+            ExportViewPicture(*view, this);
+        return true;
     case ID_WINDOW_NEW:
         if (CChildFrame* frame = GetActiveFrame())
             theApp->DocTemplate().CreateNewFrame(frame->GetDocument());
@@ -304,6 +311,8 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
     case ID_VIEW_PROPERTIES: return OnUpdateViewProperties(ui);
     case ID_VIEW_TOOLBAR: ui.SetCheck(m_toolBar->isVisible() ? 1 : 0); return true;
     case ID_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible() ? 1 : 0); return true;
+    case ID_VIEW_OVERVIEW: ui.SetCheck(m_overviewDock->isVisible() ? 1 : 0); return true;
+    case ID_FILE_EXPORT_IMAGE:
     case ID_WINDOW_NEW:
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:

@@ -1,7 +1,10 @@
 #include "app/App.h"
 #include "app/MainFrame.h"
+#include "app/PictureExportCli.h"
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> code = RunPictureExport(argc, argv))
+        return *code;
     CApp app(argc, argv);
     // Qt has taken its own options out of argv; what is left names circuit files.
     QStringList files;

@@ -129,9 +129,11 @@ void CGraphView::OnUpdate(int hint) {
     switch (hint) {
     case HintGridResized:
         OnGridResized();
+        emit networkChanged();
         break;
     case HintRedraw:
         RedrawNow();
+        emit networkChanged();
         break;
     case HintToolChanged:
         m_preview.SetType(IsNodeTool(g_currentTool)
@@ -202,6 +204,7 @@ void CGraphView::RedrawNow() {
 void CGraphView::RefreshStatusPanes() {
     if (IViewShell* shell = GetViewShell())
         shell->RefreshStatusPanes();
+    emit simulationChanged();
 }
 
 void CGraphView::RenderSimBackground() { m_simFrame.Invalidate(); }

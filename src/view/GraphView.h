@@ -65,6 +65,13 @@ public:
     // The preview node of the node tools.
     const CNode& Preview() const { return m_preview; }
 
+    // Picture export (GraphViewExport.cpp). The view pixels of the whole picture shown in the
+    // window, and `area` of the picture drawn into `band` (RGB32, area's size) as the window
+    // shows it: the editing picture without the passing preview of the node tools, or the
+    // running simulation.
+    QRect VisiblePicture() const;
+    void RenderPicture(QImage& band, const QRect& area);
+
     int m_cellSize = 32;
     int m_unitSize = 16;
     bool m_showGrid = true;
@@ -75,6 +82,10 @@ public:
 signals:
     // The document's modified flag, title or path changed: captions follow.
     void documentStateChanged();
+    // The network drawn changed (an edit, a new grid size).
+    void networkChanged();
+    // A simulation tick ran, or the simulation started or stopped.
+    void simulationChanged();
 
 protected:
     // IDocObserver
@@ -99,6 +110,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // GraphViewWheel.cpp: scrolling by cells, Ctrl+wheel zoom.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Life cycle (GraphView.cpp)
@@ -184,4 +197,8 @@ private:
     bool m_captured = false;
     // The rubber band being drawn, in view pixels.
     std::optional<QRect> m_band;
+    // Parts of a wheel notch not acted on yet (fine-grained wheels and touchpads), in eighths
+    // of a degree.
+    QPoint m_wheelRest{0, 0};
+    int m_zoomRest = 0;
 };

@@ -69,7 +69,7 @@ private slots:
         const QStringList circuit = MenuBarLines(app.Frame()->menuBar());
         QCOMPARE(circuit, (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | &Fermer | &Enregistrer\tCtrl+S | "
-            "Enregistrer &sous... | - | Fichier récent | - | &Quitter",
+            "Enregistrer &sous... | Exporter l'&image... | - | Fichier récent | - | &Quitter",
             "&Edition: &Effacer\tSuppr | &Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
             "&Graphe: Outil &main\tM | Outil &sélection\tS | Outil &fin de route\tF | "
             "Outil &tournant\tC | Outil &croisement en T\tT | Outil &carrefour\tX | "
@@ -77,7 +77,7 @@ private slots:
             "Taille de la &grille...",
             "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
             "Activer le &journal | Fichier j&ournal...",
-            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | - | &Grille\tCtrl+G | "
+            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | - | &Grille\tCtrl+G | "
             "Afficher les &erreurs\tCtrl+E | &Zoomer\tNum. + | &Dézoomer\tNum. -",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
             "Ai&de: &À propos de Trafilane...",
@@ -108,7 +108,8 @@ private slots:
             {ID_VIEW_ZOOMIN, true, false},     {ID_VIEW_ZOOMOUT, true, false},
             {ID_FILE_SAVE, true, false},       {ID_FILE_CLOSE, true, false},
             {ID_WINDOW_NEW, true, false},      {ID_FILE_MRU_FILE1, false, false},
-            {ID_NEXT_PANE, false, false},
+            {ID_NEXT_PANE, false, false},      {ID_FILE_EXPORT_IMAGE, true, false},
+            {ID_VIEW_OVERVIEW, true, false},
         });
     }
 
@@ -138,6 +139,7 @@ private slots:
             {ID_EDIT_CLEAR, false, false}, {ID_TOOL_SELECT, false, true},
             {ID_VIEW_GRID, false, true},  {ID_SIM_RUN, false, false},
             {ID_WINDOW_NEW, false, false}, {ID_WINDOW_CASCADE, false, false},
+            {ID_FILE_EXPORT_IMAGE, false, false},
         });
     }
 

@@ -1,0 +1,106 @@
+#include "app/PictureExportCli.h"
+
+#include "model/Doc.h"
+#include "sim/Random.h"
+#include "view/GraphView.h"
+#include "view/PngExport.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* Usage = "Usage : trafilane --export-png IMAGE.png CIRCUIT.tfl [--cell-size N]\n";
+
+int Refuse(const QString& message) {
+    std::fprintf(stderr, "trafilane : %s\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+bool IsCellSize(int n) {
+    return n >= CGraphView::MinCellSize && n <= CGraphView::MaxCellSize &&
+           (n - CGraphView::MinCellSize) % CGraphView::ZoomStep == 0;
+}
+
+struct ExportRequest {
+    QString output;
+    QString circuit;
+    int cellSize = 32; // a new window's zoom
+};
+
+// The arguments, or an error text.
+std::optional<ExportRequest> Parse(int argc, char** argv, QString& error) {
+    ExportRequest r;
+    bool haveOutput = false;
+    bool haveCircuit = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--export-png" && hasValue && !haveOutput) {
+            r.output = QString::fromLocal8Bit(argv[++i]);
+            haveOutput = true;
+        } else if (arg == "--cell-size" && hasValue) {
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            bool ok = false;
+            r.cellSize = value.toInt(&ok);
+            if (!ok || !IsCellSize(r.cellSize)) {
+                error = QStringLiteral("taille de cellule invalide : « %1 » (16 à 60 par pas de 4).").arg(value);
+                return std::nullopt;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = QStringLiteral("option invalide ou incomplète : « %1 ».\n%2")
+                        .arg(QString::fromLocal8Bit(argv[i]), QString::fromUtf8(Usage).trimmed());
+            return std::nullopt;
+        } else if (!haveCircuit) {
+            r.circuit = QString::fromLocal8Bit(argv[i]);
+            haveCircuit = true;
+        } else {
+            error = QStringLiteral("un seul circuit à la fois.\n%1").arg(QString::fromUtf8(Usage).trimmed());
+            return std::nullopt;
+        }
+    }
+    if (!haveOutput || !haveCircuit) {
+        error = QString::fromUtf8(Usage).trimmed();
+        return std::nullopt;
+    }
+    return r;
+}
+
+} // namespace
+
+std::optional<int> RunPictureExport(int argc, char** argv) {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i)
+        asked = asked || std::strcmp(argv[i], "--export-png") == 0;
+    if (!asked)
+        return std::nullopt;
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QString error;
+    const std::optional<ExportRequest> request = Parse(argc, argv, error);
+    if (!request)
+        return Refuse(error);
+
+    CDoc doc;
+    std::string readError;
+    if (!doc.OnOpenDocument(request->circuit.toStdString(), readError))
+        return Refuse(QStringLiteral("impossible de lire le circuit « %1 » : %2")
+                          .arg(request->circuit, QString::fromStdString(readError)));
+    CMtRandom random(1);
+    CGraphView view(&doc, random);
+    view.SetCellSize(request->cellSize);
+    const QRect whole(0, 0, view.m_pixelWidth, view.m_pixelHeight);
+    if (const QString tooLarge = ExportSizeProblem(whole.size()); !tooLarge.isEmpty())
+        return Refuse(tooLarge);
+    if (!ExportPicture(view, whole, request->output, error)) {
+        std::fprintf(stderr, "trafilane : %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
