@@ -171,6 +171,67 @@ TEST(CSimulation_Soak, LargerCityRunsAreReproducedExactly) {
     }
 }
 
+// What a snapshot needs: the traffic and the generator's state, copied out and put back, give the
+// very same run again, in the same simulation or in another one built from the same circuit.
+TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
+    auto doc = MixedCity(3);
+    CMtRandom random(31);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*doc);
+    const auto run = [](CSimulation& s, int steps) {
+        Digest d;
+        for (int i = 0; i < steps; ++i) {
+            if (i % 40 == 7)
+                s.AddPendingObstacle();
+            s.Step();
+            d.Add(s);
+            for (const SimSource& source : s.Sources()) {
+                d.Add(source.generatedCount);
+                d.Add(source.arrivedCount);
+            }
+        }
+        return d.value;
+    };
+    run(sim, 700);
+    sim.AddPendingObstacle(); // pending when saved
+    const TrafficState traffic = sim.SaveTraffic();
+    const CMtRandom::State generator = random.SaveState();
+    ASSERT_EQ(traffic.cars.size(), static_cast<std::size_t>(sim.CarCount()));
+    const std::uint64_t first = run(sim, 300);
+
+    ASSERT_TRUE(sim.RestoreTraffic(traffic));
+    random.RestoreState(generator);
+    EXPECT_EQ(sim.Stats().time, 700);
+    EXPECT_EQ(run(sim, 300), first);
+
+    CMtRandom otherRandom(5);
+    CSimulation other(otherRandom);
+    other.BuildUnitGraph(*doc);
+    ASSERT_TRUE(other.RestoreTraffic(traffic));
+    otherRandom.RestoreState(generator);
+    EXPECT_EQ(run(other, 300), first);
+}
+
+TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
+    auto small = MixedCity(2);
+    auto large = MixedCity(3);
+    CMtRandom random(1);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*small);
+    for (int i = 0; i < 50; ++i)
+        sim.Step();
+    const TrafficState traffic = sim.SaveTraffic();
+    const int cars = sim.CarCount();
+    sim.BuildUnitGraph(*large);
+    EXPECT_FALSE(sim.RestoreTraffic(traffic));
+    EXPECT_EQ(sim.Stats().time, 0);
+    CSimulation unbuilt(random);
+    EXPECT_FALSE(unbuilt.RestoreTraffic(traffic));
+    sim.BuildUnitGraph(*small);
+    EXPECT_TRUE(sim.RestoreTraffic(traffic));
+    EXPECT_EQ(sim.CarCount(), cars);
+}
+
 TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGone) {
     // The view detaches the sources of nodes the document is about to destroy.
     struct Detacher : IDocObserver {
