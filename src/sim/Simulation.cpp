@@ -43,7 +43,6 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     m_traffic.cars.assign(roads + 1, CarState{}); // and a blank state that stands for no car
     m_traffic.records.assign(roads, CarRecord{});
     m_scratch.Allocate(roads, m_traffic.sources.size());
-    m_published.assign(roads, SimCar{});
     RebuildCache();
     m_built = true;
 }

@@ -288,7 +288,7 @@ void CSimulation::Resolution() {
     const std::int32_t* const grid = m_traffic.carGrid.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
-    std::int32_t* insertions = w.insertions.data();
+    std::int32_t* insertions = w.visitUnits.data();
     const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
     w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
@@ -356,12 +356,17 @@ void CSimulation::EndSubStep() {
         w.requestCount[static_cast<std::size_t>(u)] = 0;
     }
     w.arrivalCount = 0;
+    const CarState* const cars = m_traffic.cars.data();
+    std::int32_t* const leaving = w.leaving.data();
     for (int k = 0; k < w.leaveNowCount; ++k) {
-        const auto unit = static_cast<std::size_t>(w.leaveNow[static_cast<std::size_t>(2 * k)]);
-        if (grid[unit] == w.leaveNow[static_cast<std::size_t>(2 * k + 1)])
+        const std::int32_t slot = leaving[k];
+        const auto unit = static_cast<std::size_t>(cars[slot].unit);
+        if (grid[unit] == slot)
             grid[unit] = NoCar;
     }
-    std::swap(w.leaveNow, w.leaveLater);
+    // Those that keep their unit one more sub-step are freed at the end of the next one.
+    const std::size_t later = static_cast<std::size_t>(w.leaveLaterCount);
+    std::copy(w.leaving.end() - static_cast<std::ptrdiff_t>(later), w.leaving.end(), leaving);
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
 }

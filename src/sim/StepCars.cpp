@@ -16,10 +16,8 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     visitUnits.assign(roads + 16, 0);
     touched.assign(roads + 16, 0);
     queue.assign(roads, 0);
-    insertions.assign(roads, 0);
     readyCars.assign(roads, 0);
-    leaveNow.assign(roads * 2, 0);
-    leaveLater.assign(roads * 2, 0);
+    leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
     readyCount = touchedCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
 }
@@ -28,11 +26,11 @@ std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
            bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
-           bytes(insertions) + bytes(readyCars) + bytes(leaveNow) + bytes(leaveLater) +
-           bytes(draws);
+           bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
 
 void CSimulation::LeaveNetwork(int slot, int road) {
+    // The car stays on that unit until it is removed: it never moves again.
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
     if (car.flags & CarDeparted)
         return; // left in an earlier sub-step, while not ready: nothing is counted again
@@ -52,11 +50,10 @@ void CSimulation::LeaveNetwork(int slot, int road) {
     // A car that could move is gone at once; one that could not keeps its unit for one more
     // sub-step.
     StepScratch& w = m_scratch;
-    std::vector<std::int32_t>& list = (car.flags & CarCanMove) ? w.leaveNow : w.leaveLater;
-    int& count = (car.flags & CarCanMove) ? w.leaveNowCount : w.leaveLaterCount;
-    list[static_cast<std::size_t>(2 * count)] = road;
-    list[static_cast<std::size_t>(2 * count + 1)] = slot;
-    ++count;
+    const std::size_t at = (car.flags & CarCanMove)
+                               ? static_cast<std::size_t>(w.leaveNowCount++)
+                               : w.leaving.size() - 1 - static_cast<std::size_t>(w.leaveLaterCount++);
+    w.leaving[at] = slot;
     car.flags = static_cast<std::uint8_t>((car.flags & ~CarCanMove) | CarDeparted);
 }
 

@@ -32,13 +32,14 @@ struct StepScratch {
     std::vector<std::int32_t> arrivals;   // units a car moved into
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
     std::vector<std::int32_t> touched;    // units asked for
-    std::vector<std::int32_t> queue;      // the pass being served
-    std::vector<std::int32_t> insertions; // units freed during the pass
-    std::vector<std::int32_t> readyCars;  // slots, array order
-    // Cars that left: their unit is freed at the end of this sub-step, or of the next one when
-    // they left while not ready. Pairs (unit, slot).
-    std::vector<std::int32_t> leaveNow;
-    std::vector<std::int32_t> leaveLater;
+    // The pass being served; the units freed during the pass go into visitUnits, which is done
+    // with by then.
+    std::vector<std::int32_t> queue;
+    std::vector<std::int32_t> readyCars; // slots, array order
+    // Slots of the cars that left: those whose unit is freed at the end of this sub-step from the
+    // front, those that left while not ready, and keep their unit for one more sub-step, from the
+    // back. A car leaves once, so the two never hold more than one entry per car.
+    std::vector<std::int32_t> leaving;
     std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
     int readyCount = 0;
     int touchedCount = 0;
