@@ -6,9 +6,13 @@
 
 namespace {
 
-// Snapshots to aim for within the budget before spacing them out: a step back then replays at
-// most interval - 1 ticks, a small circuit's ticks cost little and a large one gets interval 1.
+// Snapshots to aim for within the budget before spacing them out: a step back then replays less
+// than an interval, which costs little on a small circuit. Never closer than every other step:
+// copying a large circuit's traffic costs about half a step, so a snapshot at every step of a
+// run at period 1 would slow it by half, while replaying one step keeps a step back far below
+// a tenth of a second even on a 1000 x 1000 circuit.
 constexpr std::size_t SnapshotsBeforeSpacing = 64;
+constexpr int MinInterval = 2;
 constexpr int MaxInterval = 64;
 
 } // namespace
@@ -26,7 +30,7 @@ void CRunHistory::Start(std::uint32_t seed, std::uint64_t circuitDigest) {
     const std::size_t estimate = m_start->Bytes() + m_start->traffic.carGrid.size() / 4 * perCar;
     const std::size_t fit = std::max<std::size_t>(m_budget / std::max<std::size_t>(estimate, 1), 1);
     m_interval = static_cast<int>(
-        std::clamp<std::size_t>(fit / SnapshotsBeforeSpacing, 1, MaxInterval));
+        std::clamp<std::size_t>(fit / SnapshotsBeforeSpacing, MinInterval, MaxInterval));
     m_ticks.clear();
     m_obstacles.clear();
     m_snapshots.clear();
@@ -80,7 +84,7 @@ void CRunHistory::AddObstacles(int count) {
 void CRunHistory::BeginTick(int steps) {
     steps = std::max(steps, 1);
     const std::int64_t tick = TickCount();
-    if (m_snapshots.empty() || tick - m_snapshots.back().tick >= m_interval)
+    if (m_snapshots.empty() || m_sim.Stats().time - m_snapshots.back().time >= m_interval)
         Keep(std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random)));
     if (!m_ticks.empty() && m_ticks.back().steps == steps)
         ++m_ticks.back().count;

@@ -15,7 +15,7 @@ class CSimulation;
 
 // The ticks of one run and what it takes to go back in it. It records each tick's number of steps
 // and the obstacle cars asked for with the simulation time at which they were asked; it keeps
-// snapshots of the whole state at the start of every so many ticks, within a memory budget (the
+// snapshots of the whole state at the start of a tick every so many steps, within a memory budget (the
 // oldest go first). Going back restores the nearest snapshot and replays the recorded ticks and
 // obstacles up to the wanted tick, which gives the very state the run had there: the steps are
 // deterministic given the generator's state, which the snapshots hold.
@@ -76,10 +76,12 @@ public:
     // Obstacle cars asked for, by the simulation time at which they were asked.
     const std::map<std::int64_t, int>& Obstacles() const { return m_obstacles; }
 
-    // Snapshots: one at the start of every `interval` ticks (chosen at Start from the size of
-    // the circuit; settable for tests and tuning).
+    // Snapshots: one at the start of the first tick that begins at least `interval` steps after
+    // the last snapshot, so that a step back replays less than `interval` steps (or one tick,
+    // when ticks are longer). Chosen at Start from the size of the circuit; settable for tests
+    // and tuning.
     int SnapshotInterval() const { return m_interval; }
-    void SetSnapshotInterval(int ticks) { m_interval = ticks < 1 ? 1 : ticks; }
+    void SetSnapshotInterval(int steps) { m_interval = steps < 1 ? 1 : steps; }
     std::size_t SnapshotCount() const { return m_snapshots.size(); }
     std::size_t SnapshotBytes() const { return m_snapshotBytes; }
 

@@ -69,8 +69,8 @@ TEST(CRunHistory, BackThenForwardGivesTheStatesAndLinesOfAStraightRun) {
         std::size_t budget;
     };
     for (const Case& c : {Case{"snapshot every tick", 1, CRunHistory::DefaultBudgetBytes},
-                          Case{"every 7 ticks", 7, CRunHistory::DefaultBudgetBytes},
-                          Case{"every 4 ticks, budget of a few", 4, 250'000}}) {
+                          Case{"every 12 steps or more", 12, CRunHistory::DefaultBudgetBytes},
+                          Case{"every 4 steps or more, budget of a few", 4, 250'000}}) {
         SCOPED_TRACE(c.name);
         HistoryRun run(*doc, 99, c.budget);
         run.history.SetSnapshotInterval(c.interval);
@@ -151,12 +151,16 @@ TEST(CRunHistory, LargeCircuitsGetFewerSnapshotsFartherApartThanSmallOnes) {
     auto large = City(30);
     HistoryRun a(*small, 1);
     HistoryRun b(*large, 1, 4u << 20);
-    EXPECT_GT(a.history.SnapshotInterval(), 1);
-    EXPECT_EQ(b.history.SnapshotInterval(), 1);
+    EXPECT_GT(a.history.SnapshotInterval(), 2);
+    EXPECT_EQ(b.history.SnapshotInterval(), 2);
     for (int i = 0; i < 40; ++i)
         b.history.Tick(1);
     EXPECT_LE(b.history.SnapshotBytes(), std::size_t{4} << 20);
-    EXPECT_LT(b.history.SnapshotCount(), 40u);
+    EXPECT_LT(b.history.SnapshotCount(), 20u);
+    // Still one step back after another, within the reach.
+    ASSERT_TRUE(b.history.StepBack());
+    ASSERT_TRUE(b.history.StepBack());
+    EXPECT_EQ(b.sim.Stats().time, 38);
 }
 
 TEST(CRunHistory, ResetReplaysTheSameRunFromTimeZero) {
