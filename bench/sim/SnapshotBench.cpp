@@ -130,6 +130,15 @@ BENCHMARK(BM_StepBack)
     ->Args({110, 4})
     ->Unit(benchmark::kMillisecond);
 
+// Steps of a simulation put into its state by a restore, against SimBench's stepped one.
+void BM_StepAfterRestore(benchmark::State& state) {
+    Warmed w(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        w.sim.Step();
+    state.counters["cars"] = static_cast<double>(w.sim.CarCount());
+}
+BENCHMARK(BM_StepAfterRestore)->Arg(10)->Arg(110)->Unit(benchmark::kMillisecond);
+
 // One tick of one step with the history recording it (snapshot every tick on the large city),
 // against the step alone in SimBench.
 void BM_TickWithHistory(benchmark::State& state) {
