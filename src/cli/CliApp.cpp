@@ -3,6 +3,7 @@
 #include "cli/CircuitCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/Sweep.h"
+#include "sim/RunSeed.h"
 
 #include <CLI/CLI.hpp>
 #include <climits>
@@ -111,7 +112,8 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     runCmd->add_option("-k,--period", run.period, "Pas par top, au moins 1 (1 par défaut)")
         ->type_name("K")
         ->check(CLI::Range(1, INT_MAX).description(""));
-    runCmd->add_option("-s,--seed", run.seed, "Graine du générateur aléatoire (0 à 4294967295)")
+    std::string seedText;
+    runCmd->add_option("-s,--seed", seedText, "Graine du générateur aléatoire (0 à 4294967295)")
         ->type_name("S");
     runCmd->add_option("-l,--log", run.logPath,
                        "Écrit le journal d'activité dans ce fichier (« - » : sortie standard)")
@@ -200,6 +202,15 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     if (std::string error; !ParseRunProperties(runSets, run.properties, error)) {
         err << ProgramName << ": --set : " << error << '\n';
         return ExitBadInput;
+    }
+    if (runCmd->count("--seed") > 0) {
+        std::uint32_t seed = 0;
+        std::string error;
+        if (!ParseRunSeed(seedText, seed, error)) {
+            err << ProgramName << ": --seed : " << error << '\n';
+            return ExitBadInput;
+        }
+        run.seed = seed;
     }
     if (!obstacles.empty()) {
         std::string error;
