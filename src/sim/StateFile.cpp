@@ -261,17 +261,21 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
         error = "l'état ne correspond pas aux extrémités et aux feux du circuit";
         return false;
     }
-    if (s.time < 0 || s.generated < 0 || s.arrived < 0 || s.refused < 0 || s.tripTimeTotal < 0 ||
-        s.obstaclesPresent < 0 || s.obstaclesAdded < 0 || state.pendingObstacles < 0 ||
-        state.lastCarId < 0) {
-        error = "compteurs négatifs dans le fichier d'état";
+    // Bounds far beyond any real run that leave the counters room to go on without overflow.
+    constexpr std::int64_t MaxTime = std::int64_t{1} << 40;
+    constexpr std::int64_t MaxCount = std::int64_t{1} << 62;
+    const auto counter = [](std::int64_t v) { return v >= 0 && v <= MaxCount; };
+    if (s.time < 0 || s.time > MaxTime || !counter(s.generated) || !counter(s.arrived) ||
+        !counter(s.refused) || !counter(s.tripTimeTotal) || !counter(s.obstaclesPresent) ||
+        !counter(s.obstaclesAdded) || state.pendingObstacles < 0 || state.lastCarId < 0) {
+        error = "compteurs hors limites dans le fichier d'état";
         return false;
     }
     for (std::size_t i = 0; i < t.sources.size(); ++i) {
         t.sources[i].generatedCount = state.sourceCounts[2 * i];
         t.sources[i].arrivedCount = state.sourceCounts[2 * i + 1];
-        if (t.sources[i].generatedCount < 0 || t.sources[i].arrivedCount < 0) {
-            error = "compteurs négatifs dans le fichier d'état";
+        if (!counter(t.sources[i].generatedCount) || !counter(t.sources[i].arrivedCount)) {
+            error = "compteurs hors limites dans le fichier d'état";
             return false;
         }
     }

@@ -190,6 +190,12 @@ TEST(SimStateFile, DamagedOrForeignStatesAreRefusedAndChangeNothing) {
              Reseal(b);
          },
          digest, "générateur"},
+        {"time near the end of 64 bits",
+         [&](auto& b) {
+             b[8 + 4 + 8 + 4 + 4 + 2496 + 7] = 0x60; // would overflow the trip time total
+             Reseal(b);
+         },
+         digest, "hors limites"},
         {"car off the road",
          [&](auto& b) {
              setU32(b, carsAt + 4, 0x7fffffff);
