@@ -1,8 +1,10 @@
 // The run history behind the editor's time controls, the command line that reproduces a run and
 // the seeds users type.
 #include "model/Doc.h"
+#include "sim/LogCut.h"
 #include "sim/RunCommand.h"
 #include "sim/RunHistory.h"
+#include "sim/RunFixtures.h"
 #include "sim/RunSeed.h"
 #include "sim/Simulation.h"
 #include "sim/StateFile.h"
@@ -204,6 +206,53 @@ TEST(CRunHistory, RunUntilLandsOnTheTimeInTicksAndCanBeStopped) {
     HistoryRun other(*doc, 12);
     for (std::size_t i = 0; i < lines.size(); ++i)
         ASSERT_EQ(other.history.Tick(i < 14 ? 7 : 2).logLine, lines[i]) << i;
+}
+
+// The run control runs the ticks and writes the log; the history is told of each tick before it
+// runs. Going back restores the state and cuts the log: going on then writes what a run that
+// never went back writes.
+TEST(CRunHistory, WorksAlongsideTheRunControlAndItsLog) {
+    auto doc = City(3);
+    const auto run = [&](bool goBack, const std::string& logPath) {
+        FakeSimHost host;
+        CMtRandom random(2718);
+        CSimController control(host, random);
+        control.SetDocument(doc.get());
+        EXPECT_TRUE(control.OpenLog(logPath));
+        control.OnSimRun();
+        CRunHistory history(control.m_sim, random);
+        history.Start(2718, CircuitDigest(doc->ToCircuitData()));
+        control.m_stepsPerTick = 4;
+        const auto tick = [&] {
+            history.BeginTick(control.m_stepsPerTick);
+            control.OnTimer(1);
+        };
+        for (int i = 0; i < 12; ++i) {
+            if (i == 5)
+                history.AddObstacles(3);
+            tick();
+        }
+        if (goBack) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(history.StepBack());
+            std::string error;
+            // The controller's stream is private: a second stream on the file stands in for it.
+            std::FILE* f = std::fopen(logPath.c_str(), "r+b");
+            EXPECT_TRUE(CutLogFile(f, logPath, control.m_sim.Stats().time, error)) << error;
+            std::fclose(f);
+            control.CloseLog();
+            std::FILE* append = std::fopen(logPath.c_str(), "ab");
+            control.AttachLog(append, logPath);
+        }
+        for (int i = goBack ? 8 : 12; i < 20; ++i)
+            tick();
+        control.CloseLog();
+        return ReadText(logPath);
+    };
+    ScratchFolder folder;
+    const std::string straight = run(false, folder.File("straight.csv"));
+    EXPECT_EQ(SplitLines(straight).size(), 20u);
+    EXPECT_EQ(run(true, folder.File("back.csv")), straight);
 }
 
 TEST(RunCommand, ReproducesTheRunOrSaysWhyItCannot) {
