@@ -16,6 +16,16 @@ bool RestoreSnapshot(CSimulation& sim, CMtRandom& random, const SimSnapshot& sna
     const std::vector<SimSource>& now = sim.Sources();
     if (snapshot.traffic.sources.size() != now.size())
         return false;
+    bool sameNodes = true;
+    for (std::size_t i = 0; i < now.size() && sameNodes; ++i)
+        sameNodes = snapshot.traffic.sources[i].node == now[i].node &&
+                    snapshot.traffic.sources[i].lastStatistics == now[i].lastStatistics;
+    if (sameNodes) {
+        if (!sim.RestoreTraffic(snapshot.traffic))
+            return false;
+        random.RestoreState(snapshot.random);
+        return true;
+    }
     // The saved node pointers may name nodes deleted since: only the counters come back.
     TrafficState traffic = snapshot.traffic;
     for (std::size_t i = 0; i < now.size(); ++i) {
