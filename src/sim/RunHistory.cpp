@@ -8,7 +8,7 @@ namespace {
 
 // Snapshots to aim for within the budget before spacing them out: a step back then replays less
 // than an interval, which costs little on a small circuit. Never closer than every other step: a
-// snapshot at every step made the ticks of a 998 x 998 city at period 1 about 1.3 to 1.5 times
+// snapshot at every step made the ticks of a 998 x 998 city at period 1 about 1.5 to 2 times
 // slower (sim_bench), while replaying one step keeps a step back far below a tenth of a second.
 constexpr std::size_t SnapshotsBeforeSpacing = 64;
 constexpr int MinInterval = 2;
