@@ -13,7 +13,8 @@ std::optional<std::size_t> LogCutOffset(std::string_view log, std::int64_t time)
     std::size_t at = 0;
     while (at < log.size()) {
         const std::size_t end = log.find('\n', at);
-        const std::string_view line = log.substr(at, end == std::string_view::npos ? end : end - at);
+        const std::string_view line =
+            log.substr(at, end == std::string_view::npos ? end : end - at);
         std::int64_t start = 0;
         const auto res = std::from_chars(line.data(), line.data() + line.size(), start);
         if (res.ec != std::errc{} || res.ptr == line.data() + line.size() || *res.ptr != ';')

@@ -89,8 +89,8 @@ RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFil
             break;
         for (int left = count; left > 0; left -= MaxObstaclesPerItem) {
             obstacles += obstacles.empty() ? "" : ",";
-            obstacles += std::to_string(time) + ":" +
-                         std::to_string(std::min(left, MaxObstaclesPerItem));
+            obstacles +=
+                std::to_string(time) + ":" + std::to_string(std::min(left, MaxObstaclesPerItem));
         }
     }
     if (!obstacles.empty())

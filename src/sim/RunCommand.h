@@ -16,9 +16,9 @@ struct RunCommandResult {
 
 // What is known of the circuit the run's window shows now.
 struct RunCircuitFile {
-    std::string path;            // empty: never saved
-    bool modified = false;       // edited since last saved
-    std::uint64_t digest = 0;    // CircuitDigest of the document as it is now
+    std::string path;         // empty: never saved
+    bool modified = false;    // edited since last saved
+    std::uint64_t digest = 0; // CircuitDigest of the document as it is now
 };
 
 RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit);

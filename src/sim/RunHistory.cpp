@@ -43,9 +43,9 @@ std::int64_t CRunHistory::TickCount() const {
 }
 
 std::int64_t CRunHistory::TickStartTime(std::int64_t tick) const {
-    const auto it = std::upper_bound(
-        m_ticks.begin(), m_ticks.end(), tick,
-        [](std::int64_t t, const TickRun& run) { return t < run.firstTick; });
+    const auto it =
+        std::upper_bound(m_ticks.begin(), m_ticks.end(), tick,
+                         [](std::int64_t t, const TickRun& run) { return t < run.firstTick; });
     if (it == m_ticks.begin())
         return m_startTime;
     const TickRun& run = *(it - 1);
@@ -53,9 +53,9 @@ std::int64_t CRunHistory::TickStartTime(std::int64_t tick) const {
 }
 
 int CRunHistory::TickSteps(std::int64_t tick) const {
-    const auto it = std::upper_bound(
-        m_ticks.begin(), m_ticks.end(), tick,
-        [](std::int64_t t, const TickRun& run) { return t < run.firstTick; });
+    const auto it =
+        std::upper_bound(m_ticks.begin(), m_ticks.end(), tick,
+                         [](std::int64_t t, const TickRun& run) { return t < run.firstTick; });
     return it == m_ticks.begin() ? 1 : (it - 1)->steps;
 }
 

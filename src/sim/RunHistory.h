@@ -15,9 +15,9 @@ class CSimulation;
 
 // The ticks of one run and what it takes to go back in it. It records each tick's number of steps
 // and the obstacle cars asked for with the simulation time at which they were asked; it keeps
-// snapshots of the whole state at the start of a tick every so many steps, within a memory budget (the
-// oldest go first). Going back restores the nearest snapshot and replays the recorded ticks and
-// obstacles up to the wanted tick, which gives the very state the run had there: the steps are
+// snapshots of the whole state at the start of a tick every so many steps, within a memory budget
+// (the oldest go first). Going back restores the nearest snapshot and replays the recorded ticks
+// and obstacles up to the wanted tick, which gives the very state the run had there: the steps are
 // deterministic given the generator's state, which the snapshots hold.
 //
 // No thread of its own and no window: the run control calls it between ticks, from whichever

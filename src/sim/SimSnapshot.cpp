@@ -4,8 +4,8 @@
 
 std::size_t SimSnapshot::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) +
-           bytes(traffic.carGrid) + bytes(traffic.cars) + bytes(traffic.records);
+    return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) + bytes(traffic.carGrid) +
+           bytes(traffic.cars) + bytes(traffic.records);
 }
 
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random) {

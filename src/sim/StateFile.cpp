@@ -240,8 +240,8 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes) {
     return res;
 }
 
-bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
-                   CSimulation& sim, CMtRandom& random, std::string& error) {
+bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest, CSimulation& sim,
+                   CMtRandom& random, std::string& error) {
     if (!state.ok) {
         error = state.error;
         return false;

@@ -57,8 +57,8 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes);
 // Puts a state read back into a simulation built from the circuit with digest `circuitDigest`.
 // Refuses (false, `error` in French, nothing changed) a state of another circuit or one whose
 // cars, road ends or lights do not fit the graph.
-bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
-                   CSimulation& sim, CMtRandom& random, std::string& error);
+bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest, CSimulation& sim,
+                   CMtRandom& random, std::string& error);
 
 // Whole-file helpers: the writer replaces the file atomically (the old file or the new one,
 // never half of it).

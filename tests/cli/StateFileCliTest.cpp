@@ -3,16 +3,14 @@
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "sim/RunCommand.h"
-#include "sim/RunHistory.h"
 #include "sim/RunFixtures.h"
+#include "sim/RunHistory.h"
 #include "sim/Simulation.h"
 #include "sim/StateFile.h"
 #include "support/CityBuilder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,8 +29,8 @@ std::string WriteCity(const ScratchFolder& folder, const std::string& name, int 
 
 std::vector<std::string> RunArgs(const std::string& circuit, int steps, int period,
                                  std::vector<std::string> more) {
-    std::vector<std::string> args = {"run", circuit, "--steps", std::to_string(steps), "--period",
-                                     std::to_string(period)};
+    std::vector<std::string> args = {
+        "run", circuit, "--steps", std::to_string(steps), "--period", std::to_string(period)};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -59,16 +57,16 @@ TEST(TrafilaneSimState, SavedThenLoadedRunsGiveTheLogOfOneRun) {
                                  folder.File("whole.tfs")},
                                 obstacles)));
         ASSERT_EQ(whole.status, 0) << whole.err;
-        const Result first = RunCli(RunArgs(
-            city, c.first, c.period,
-            with({"--seed", "321", "--log", folder.File("a.csv"), "--save-state", folder.File("a.tfs")},
-                 obstacles)));
+        const Result first = RunCli(RunArgs(city, c.first, c.period,
+                                            with({"--seed", "321", "--log", folder.File("a.csv"),
+                                                  "--save-state", folder.File("a.tfs")},
+                                                 obstacles)));
         ASSERT_EQ(first.status, 0) << first.err;
-        const Result second = RunCli(RunArgs(
-            city, c.second, c.period,
-            with({"--load-state", folder.File("a.tfs"), "--log", folder.File("b.csv"),
-                  "--save-state", folder.File("b.tfs")},
-                 obstacles)));
+        const Result second =
+            RunCli(RunArgs(city, c.second, c.period,
+                           with({"--load-state", folder.File("a.tfs"), "--log",
+                                 folder.File("b.csv"), "--save-state", folder.File("b.tfs")},
+                                obstacles)));
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(ReadText(folder.File("a.csv")) + ReadText(folder.File("b.csv")),
                   ReadText(folder.File("whole.csv")));
@@ -84,10 +82,11 @@ TEST(TrafilaneSimState, StatesThatDoNotBelongAreRefusedBeforeAnythingIsWritten) 
     const std::string other = WriteCity(folder, "other.tfl", 30);
     const std::string state = folder.File("s.tfs");
     ASSERT_EQ(RunCli(RunArgs(city, 50, 5, {"--seed", "1", "--save-state", state})).status, 0);
-    ASSERT_EQ(RunCli(RunArgs(city, 50, 5, {"--seed", "1", "--set", "green=7", "--save-state",
-                                           folder.File("set.tfs")}))
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunCli(RunArgs(city, 50, 5,
+                       {"--seed", "1", "--set", "green=7", "--save-state", folder.File("set.tfs")}))
+            .status,
+        0);
     const std::string circuitBytes = ReadText(city);
     const std::string good = ReadText(state);
     WriteText(folder.File("cut.tfs"), good.substr(0, good.size() / 2));
@@ -107,12 +106,14 @@ TEST(TrafilaneSimState, StatesThatDoNotBelongAreRefusedBeforeAnythingIsWritten) 
         {"cut short", RunArgs(city, 10, 5, {"--load-state", folder.File("cut.tfs")}), "endommagé"},
         {"another version", RunArgs(city, 10, 5, {"--load-state", folder.File("newer.tfs")}),
          "version 9"},
-        {"a circuit as state", RunArgs(city, 10, 5, {"--load-state", city}), "pas un fichier d'état"},
+        {"a circuit as state", RunArgs(city, 10, 5, {"--load-state", city}),
+         "pas un fichier d'état"},
         {"missing", RunArgs(city, 10, 5, {"--load-state", folder.File("none.tfs")}), "none.tfs"},
         {"with a seed", RunArgs(city, 10, 5, {"--load-state", state, "--seed", "3"}), "--seed"},
         {"state over the circuit", RunArgs(city, 10, 5, {"--save-state", city}), "circuit"},
         {"state over the log",
-         RunArgs(city, 10, 5, {"--save-state", folder.File("log.csv"), "--log", folder.File("log.csv")}),
+         RunArgs(city, 10, 5,
+                 {"--save-state", folder.File("log.csv"), "--log", folder.File("log.csv")}),
          "--log"},
     };
     for (const Case& c : cases) {
@@ -140,8 +141,8 @@ TEST(TrafilaneSimState, StatesThatDoNotBelongAreRefusedBeforeAnythingIsWritten) 
 TEST(TrafilaneSimState, AStateThatCannotBeWrittenIsReportedWithExitOne) {
     ScratchFolder folder;
     const std::string city = WriteCity(folder, "city.tfl");
-    const Result r =
-        RunCli(RunArgs(city, 10, 5, {"--seed", "1", "--save-state", folder.File("no/such/dir.tfs")}));
+    const Result r = RunCli(
+        RunArgs(city, 10, 5, {"--seed", "1", "--save-state", folder.File("no/such/dir.tfs")}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("état non écrit"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Temps 10"), std::string::npos);
@@ -175,7 +176,8 @@ TEST(EditorRunCommand, TheCopiedCommandWritesTheEditorsLog) {
     std::string log;
     for (const std::string& line : lines)
         log += line;
-    const RunCommandResult command = BuildRunCommand(history, {city, false, history.CircuitDigest()});
+    const RunCommandResult command =
+        BuildRunCommand(history, {city, false, history.CircuitDigest()});
     ASSERT_TRUE(command.ok) << command.reason;
     const std::string prefix = "trafilane-sim ";
     ASSERT_EQ(command.command.rfind(prefix, 0), 0u);

@@ -1,4 +1,5 @@
 #include "sim/LogCut.h"
+
 #include "sim/RunFixtures.h"
 
 #include <gtest/gtest.h>

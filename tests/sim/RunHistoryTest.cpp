@@ -1,9 +1,10 @@
 // The run history behind the editor's time controls, the command line that reproduces a run and
 // the seeds users type.
+#include "sim/RunHistory.h"
+
 #include "model/Doc.h"
 #include "sim/LogCut.h"
 #include "sim/RunCommand.h"
-#include "sim/RunHistory.h"
 #include "sim/RunFixtures.h"
 #include "sim/RunSeed.h"
 #include "sim/Simulation.h"
@@ -30,7 +31,8 @@ std::string StateText(const CSimulation& sim, const CMtRandom& random) {
 
 // A simulation with its generator and history, started from a fresh build.
 struct HistoryRun {
-    explicit HistoryRun(const CDoc& doc, std::uint32_t seed, std::size_t budget = CRunHistory::DefaultBudgetBytes)
+    explicit HistoryRun(const CDoc& doc, std::uint32_t seed,
+                        std::size_t budget = CRunHistory::DefaultBudgetBytes)
         : random(seed), sim(random), history(sim, random, budget) {
         sim.BuildUnitGraph(doc);
         history.Start(seed, CircuitDigest(doc.ToCircuitData()));
@@ -41,8 +43,12 @@ struct HistoryRun {
 };
 
 // Ticks of varied lengths, obstacle cars asked for before some of them.
-int TickSteps(int i) { return 1 + (i * 7) % 5; }
-bool ObstacleBefore(int i) { return i % 6 == 2; }
+int TickSteps(int i) {
+    return 1 + (i * 7) % 5;
+}
+bool ObstacleBefore(int i) {
+    return i % 6 == 2;
+}
 
 struct Straight {
     std::vector<std::string> startStates; // before each tick (after its obstacle requests)
@@ -193,7 +199,8 @@ TEST(CRunHistory, RunUntilLandsOnTheTimeInTicksAndCanBeStopped) {
     std::vector<std::string> lines;
     const auto keep = [&](const TickResult& r) { lines.push_back(r.logLine); };
     int asked = 0;
-    EXPECT_FALSE(run.history.RunUntil(100, 7, [&] { return ++asked <= 3; }, keep));
+    EXPECT_FALSE(run.history.RunUntil(
+        100, 7, [&] { return ++asked <= 3; }, keep));
     EXPECT_EQ(run.sim.Stats().time, 21);
     EXPECT_TRUE(run.history.RunUntil(100, 7, {}, keep));
     EXPECT_EQ(run.sim.Stats().time, 100);
