@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the circuit reader's fuzzer (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and
-# replays its seed corpus. With CI=true it then fuzzes for FUZZ_SECONDS (60) on a scratch copy of
+# Builds the fuzzers of the circuit reader and of the state file reader (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and replays their seed corpora. With CI=true it then fuzzes for FUZZ_SECONDS (60) on a scratch copy of
 # the corpus, so the tracked seeds never change. Any crash or sanitizer report fails the script;
 # on success it prints one line.
 set -euo pipefail
@@ -25,7 +25,8 @@ fail() {
 if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
            -DTRAFILANE_FUZZ=ON -DTRAFILANE_WERROR=ON -DTRAFILANE_BUILD_GUI=OFF \
            -DTRAFILANE_BUILD_TESTS=OFF -DTRAFILANE_BUILD_BENCH=OFF &&
-       cmake --build "$build" -j "$(nproc)" --target circuit_reader_fuzz; } >"$log" 2>&1; then
+       cmake --build "$build" -j "$(nproc)" --target circuit_reader_fuzz state_reader_fuzz; } \
+       >"$log" 2>&1; then
     fail "build failed"
 fi
 
@@ -36,7 +37,11 @@ seeds=$(find "$corpus" -type f | wc -l)
 if ! "$fuzzer" -runs=0 "$corpus" >"$log" 2>&1; then
     fail "replaying the corpus failed"
 fi
-summary="$seeds corpus files replayed"
+state_seeds=$(find fuzz/state-corpus -type f | wc -l)
+if ! "$build/fuzz/state_reader_fuzz" -runs=0 fuzz/state-corpus >"$log" 2>&1; then
+    fail "replaying the state file corpus failed"
+fi
+summary="$seeds + $state_seeds corpus files replayed"
 
 if [[ "${CI:-}" == "true" ]]; then
     scratch=$(mktemp -d)

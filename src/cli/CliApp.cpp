@@ -3,6 +3,7 @@
 #include "cli/CircuitCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/Sweep.h"
+#include "sim/RunSeed.h"
 
 #include <CLI/CLI.hpp>
 #include <climits>
@@ -21,7 +22,9 @@ constexpr const char* Footer = R"(Détail des commandes :
       de plus quand le temps de simulation vaut T, avant ce pas.
       Options de plus : --set PROP=V (voir sweep ; une valeur par propriété) et --summary
       CHEMIN (« - » : la sortie standard), le résumé CSV du calcul : l'en-tête et la ligne
-      de sweep.
+      de sweep. --save-state CHEMIN écrit l'état de la simulation après le dernier pas ;
+      --load-state CHEMIN reprend à cet état (N pas de plus, temps de --obstacles-at
+      inchangés, graine de l'état), refusé s'il vient d'un autre circuit ou d'autres --set.
   sweep FICHIER.tfl --steps N [--period K] --seeds A-B|A,B,C [--set PROP=V1,V2,...]...
         [--jobs J] [--out RESULTATS.csv] [--print-commands]
       Un calcul par élément du produit des listes --set et des graines (les graines
@@ -46,7 +49,10 @@ Codes de sortie : 0 terminé ; 1 calcul fait mais journal non écrit (disque ple
 constexpr const char* RunFooter = R"(Les pas sont groupés en tops de K pas (le dernier plus court quand N n'est pas un multiple
 de K), exactement comme dans l'éditeur ; le journal est celui de l'éditeur, octet pour octet.
 Sans --seed, la graine est tirée de l'horloge et écrite sur la sortie d'erreur.
-Codes de sortie : 0 terminé ; 1 calcul fait mais journal ou résumé non écrit ; 2 entrée refusée.)";
+--load-state reprend un état écrit par --save-state sur le même circuit (mêmes --set) : N pas
+de plus ; quand N est un multiple de K, N pas puis M pas repris donnent le journal de N + M pas.
+Codes de sortie : 0 terminé ; 1 calcul fait mais journal, résumé ou état non écrit ; 2 entrée
+refusée.)";
 
 constexpr const char* SweepFooter = R"(PROP : speed_limit, birth, green, red, offset, exit_up, exit_right, exit_down, exit_left
 (0 à 100), stats (0 ou 1) ; TYPE.PROP la limite à un type d'élément (roadend, turn,
@@ -106,7 +112,8 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     runCmd->add_option("-k,--period", run.period, "Pas par top, au moins 1 (1 par défaut)")
         ->type_name("K")
         ->check(CLI::Range(1, INT_MAX).description(""));
-    runCmd->add_option("-s,--seed", run.seed, "Graine du générateur aléatoire (0 à 4294967295)")
+    std::string seedText;
+    runCmd->add_option("-s,--seed", seedText, "Graine du générateur aléatoire (0 à 4294967295)")
         ->type_name("S");
     runCmd->add_option("-l,--log", run.logPath,
                        "Écrit le journal d'activité dans ce fichier (« - » : sortie standard)")
@@ -119,6 +126,12 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
         ->type_name("[TYPE.]PROP=V");
     runCmd->add_option("--summary", run.summaryPath,
                        "Écrit le résumé CSV du calcul (« - » : sortie standard)")
+        ->type_name("CHEMIN");
+    runCmd->add_option("--save-state", run.saveStatePath,
+                       "Écrit l'état de la simulation après le dernier pas dans ce fichier")
+        ->type_name("CHEMIN");
+    runCmd->add_option("--load-state", run.loadStatePath,
+                       "Reprend la simulation à cet état (sa graine, son temps) pour N pas de plus")
         ->type_name("CHEMIN");
     bool noProgress = false;
     runCmd->add_flag("--no-progress", noProgress,
@@ -189,6 +202,15 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     if (std::string error; !ParseRunProperties(runSets, run.properties, error)) {
         err << ProgramName << ": --set : " << error << '\n';
         return ExitBadInput;
+    }
+    if (runCmd->count("--seed") > 0) {
+        std::uint32_t seed = 0;
+        std::string error;
+        if (!ParseRunSeed(seedText, seed, error)) {
+            err << ProgramName << ": --seed : " << error << '\n';
+            return ExitBadInput;
+        }
+        run.seed = seed;
     }
     if (!obstacles.empty()) {
         std::string error;

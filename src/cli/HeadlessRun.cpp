@@ -5,26 +5,18 @@
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "sim/RunSeed.h"
+#include "sim/StateFile.h"
 #include "sim/SimController.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
-
-std::uint32_t SeedFromClock() {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seq{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
-                      std::random_device{}()};
-    std::uint32_t seed = 0;
-    seq.generate(&seed, &seed + 1);
-    return seed;
-}
 
 // The log on standard output: a stream of its own on a copy of the descriptor, so that the run
 // control may close it like any log.
@@ -111,6 +103,17 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
         err << ProgramName << ": --summary : c'est le fichier du circuit\n";
         return ExitBadInput;
     }
+    if (!options.saveStatePath.empty() && IsCircuitFile(options.saveStatePath, options.file)) {
+        err << ProgramName << ": --save-state : c'est le fichier du circuit\n";
+        return ExitBadInput;
+    }
+    for (const std::string* other : {&options.logPath, &options.summaryPath}) {
+        if (!options.saveStatePath.empty() && !other->empty() &&
+            (*other == options.saveStatePath || IsCircuitFile(options.saveStatePath, *other))) {
+            err << ProgramName << ": --save-state : le même fichier que --log ou --summary\n";
+            return ExitBadInput;
+        }
+    }
     CDoc doc;
     if (!LoadCircuit(doc, options.file, err))
         return ExitBadInput;
@@ -122,30 +125,64 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
         return ExitBadInput;
     }
     ApplyProperties(doc, options.properties);
-    if (options.obstacles.LastTime() >= options.steps)
+    const std::uint64_t digest = CircuitDigest(doc.ToCircuitData());
+
+    // A state to go on from is read and checked against the circuit before anything is written.
+    SimStateReadResult state;
+    if (!options.loadStatePath.empty()) {
+        if (options.seed) {
+            err << ProgramName << ": --seed et --load-state s'excluent : la graine est celle de "
+                                  "l'état chargé\n";
+            return ExitBadInput;
+        }
+        state = ReadSimStateFile(options.loadStatePath);
+        if (state.ok && state.header.circuitDigest != digest)
+            state.error = "l'état a été pris sur un autre circuit (ou avec d'autres propriétés)";
+        if (!state.ok || !state.error.empty()) {
+            err << ProgramName << ": état « " << options.loadStatePath << " » refusé : "
+                << state.error << '\n';
+            return ExitBadInput;
+        }
+    }
+    const bool loaded = state.ok;
+    const std::int64_t startTime = loaded ? state.stats.time : 0;
+    if (options.obstacles.LastTime() >= startTime + options.steps)
         err << ProgramName << ": attention : des gêneurs sont demandés après la fin du calcul (temps "
-            << options.steps << ")\n";
+            << startTime + options.steps << ")\n";
+    if (options.obstacles.LastTime() >= 0 && options.obstacles.Requests().begin()->first < startTime)
+        err << ProgramName << ": attention : des gêneurs sont demandés avant le temps de l'état "
+                              "chargé ("
+            << startTime << ") et ne viendront pas\n";
 
     const auto start = std::chrono::steady_clock::now();
-    const std::uint32_t seed = options.seed ? *options.seed : SeedFromClock();
+    const std::uint32_t seed =
+        loaded ? state.header.seed : options.seed ? *options.seed : NewRunSeed();
     CMtRandom random(seed);
     CHeadlessHost host(err);
     CSimController control(host, random);
     control.SetDocument(&doc);
     control.m_beforeStep = [&options](CSimulation& sim) { options.obstacles.Apply(sim); };
 
+    control.OnSimRun();
+    if (!control.m_running)
+        return ExitBadInput;
+    if (loaded) {
+        std::string error;
+        if (!ApplySimState(state, digest, control.m_sim, random, error)) {
+            err << ProgramName << ": état « " << options.loadStatePath << " » refusé : " << error
+                << '\n';
+            return ExitBadInput;
+        }
+    }
     const bool toStdout = options.logPath == "-";
     if (!options.logPath.empty() && !toStdout && !control.OpenLog(options.logPath)) {
         err << ProgramName << ": impossible d'ouvrir le journal « " << options.logPath
             << " » : " << control.LastLogOpenError() << '\n';
         return ExitBadInput;
     }
-    if (!options.seed)
+    if (!options.seed && !loaded)
         err << ProgramName << ": graine " << seed << " (--seed " << seed
             << " refait ce calcul)\n";
-    control.OnSimRun();
-    if (!control.m_running)
-        return ExitBadInput;
     // Attached after the start, which empties an open log: standard output is not ours to empty.
     if (toStdout) {
         out.flush();
@@ -163,6 +200,15 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     progress.Finish();
     control.CloseLog();
     bool failed = host.LogFailed();
+    if (!options.saveStatePath.empty()) {
+        std::string error;
+        if (!SaveSimStateFile(options.saveStatePath, control.m_sim, random, {digest, seed},
+                              error)) {
+            err << ProgramName << ": état non écrit (" << options.saveStatePath << ") : " << error
+                << '\n';
+            failed = true;
+        }
+    }
     if (options.summaryPath != "-")
         out << control.StatisticsText() << '\n';
     out.flush();

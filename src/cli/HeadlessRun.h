@@ -23,11 +23,15 @@ struct RunOptions {
     std::vector<PropertyValue> properties; // set on the nodes after loading
     std::string summaryPath;               // empty: none; "-": standard output
     bool progress = false;                 // a progress bar on the error stream
+    std::string saveStatePath;             // empty: none; the state after the last step
+    std::string loadStatePath;             // empty: start at time 0; else go on from this state
 };
 
 // `run`: loads the circuit, refuses it when it has connection errors, then runs the steps as
 // ticks of `period` steps through the run control the editor uses, and prints the statistics
-// text. Returns the exit status.
+// text. With a state to load, the run goes on from it (its time, its generator, its seed) for
+// `steps` more steps; a state that does not belong to the circuit is refused before anything is
+// written. Returns the exit status.
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // Runs `steps` steps of a started simulation as ticks of `period` steps, the last one shorter

@@ -70,6 +70,7 @@ std::string PathText(const std::filesystem::path& path) { return path.string(); 
 PYBIND11_MODULE(trafilane, m) {
     m.doc() = "Trafilane: road circuits and their traffic simulation.";
     py::register_exception<CircuitError>(m, "CircuitError", PyExc_ValueError);
+    py::register_exception<StateError>(m, "StateError", PyExc_ValueError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p)
@@ -198,6 +199,35 @@ PYBIND11_MODULE(trafilane, m) {
                 sim.AddObstacles(count);
             },
             py::arg("count"), "The next count cars born will be obstacles.")
+        .def(
+            "save_state",
+            [](CPySimulation& sim, const std::filesystem::path& path) {
+                const BusyLock busy(sim);
+                const std::string text = PathText(path);
+                py::gil_scoped_release release;
+                sim.SaveState(text);
+            },
+            py::arg("path"),
+            "Writes the whole state of the simulation, as trafilane-sim run --save-state does; "
+            "the file is replaced at once, never left half-written.")
+        .def(
+            "load_state",
+            [](CPySimulation& sim, const std::filesystem::path& path) {
+                const BusyLock busy(sim);
+                const std::string text = PathText(path);
+                py::gil_scoped_release release;
+                sim.LoadState(text);
+            },
+            py::arg("path"),
+            "Goes on from a state written by save_state or trafilane-sim run --save-state on the "
+            "same circuit (same property values): its time, its cars, its seed. Raises "
+            "StateError for a damaged state, one of another version or of another circuit, and "
+            "OSError when the file cannot be read; the simulation is unchanged then.")
+        .def_property_readonly("seed",
+                               [](CPySimulation& sim) {
+                                   const BusyLock busy(sim);
+                                   return sim.Seed();
+                               })
         .def_property_readonly("time",
                                [](CPySimulation& sim) {
                                    const BusyLock busy(sim);

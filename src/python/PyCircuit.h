@@ -21,6 +21,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What Python raises as trafilane.StateError (a ValueError): a state file that is damaged, of
+// another version, or taken on another circuit.
+class StateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A circuit as Python holds it: the file's data, read and written by the core.
 class CPyCircuit {
 public:

@@ -2,10 +2,11 @@
 
 #include "cli/CircuitCommands.h"
 #include "cli/HeadlessRun.h"
+#include "sim/StateFile.h"
 
 #include <stdexcept>
 
-CPySimulation::CPySimulation(const CPyCircuit& circuit, std::uint32_t seed) : m_random(seed) {
+CPySimulation::CPySimulation(const CPyCircuit& circuit, std::uint32_t seed) : m_seed(seed), m_random(seed) {
     std::string error;
     if (!m_doc.LoadFrom(circuit.data, error))
         throw CircuitError(error);
@@ -53,6 +54,25 @@ void CPySimulation::AddObstacles(int count) {
         throw std::invalid_argument("count must be at least 0");
     for (int i = 0; i < count; ++i)
         m_control.OnSimAddObstacle();
+}
+
+void CPySimulation::SaveState(const std::string& path) const {
+    std::string error;
+    if (!SaveSimStateFile(path, m_control.m_sim, m_random,
+                          {CircuitDigest(m_doc.ToCircuitData()), m_seed}, error))
+        throw FileError(path + " : " + error);
+}
+
+void CPySimulation::LoadState(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadFileBytes(path, bytes, error))
+        throw FileError(path + " : " + error);
+    const SimStateReadResult state = ReadSimState(bytes);
+    if (!ApplySimState(state, CircuitDigest(m_doc.ToCircuitData()), m_control.m_sim, m_random,
+                       error))
+        throw StateError(path + " : " + error);
+    m_seed = state.header.seed;
 }
 
 std::vector<PyCarRow> CPySimulation::Cars() const {

@@ -37,6 +37,13 @@ public:
     // `n` steps in one tick, without a log.
     void Step(int n);
     void AddObstacles(int count);
+    // The state files of trafilane-sim run --save-state / --load-state. Saving replaces the file
+    // atomically; loading checks the state against this simulation's circuit and takes over its
+    // time, generator and seed. Throw FileError when the file cannot be written or read,
+    // StateError when the state is refused (nothing changes then).
+    void SaveState(const std::string& path) const;
+    void LoadState(const std::string& path);
+    std::uint32_t Seed() const { return m_seed; }
 
     const SimStats& Stats() const { return m_control.m_sim.Stats(); }
     int CarCount() const { return m_control.m_sim.CarCount(); }
@@ -49,6 +56,7 @@ public:
 
 private:
     CDoc m_doc;
+    std::uint32_t m_seed;
     CMtRandom m_random;
     std::ostringstream m_messages;
     CHeadlessHost m_host{m_messages};

@@ -1,5 +1,8 @@
 #include "sim/Random.h"
 
+#include <algorithm>
+#include <iterator>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,4 +98,18 @@ void CMtRandom::Fill(std::uint32_t* out, std::size_t count) {
         out += n;
         count -= n;
     }
+}
+
+static_assert(sizeof(CMtRandom::State{}.words) / sizeof(std::uint32_t) == 624);
+
+CMtRandom::State CMtRandom::SaveState() const {
+    State state;
+    std::copy(std::begin(m_state), std::end(m_state), state.words.begin());
+    state.pos = static_cast<std::uint32_t>(m_pos);
+    return state;
+}
+
+void CMtRandom::RestoreState(const State& state) {
+    std::copy(state.words.begin(), state.words.end(), std::begin(m_state));
+    m_pos = state.pos <= StateSize ? state.pos : StateSize;
 }

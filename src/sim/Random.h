@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,15 @@ public:
     }
     void Fill(std::uint32_t* out, std::size_t count) override;
     void Seed(std::uint32_t seed);
+
+    // Where the generator stands in its sequence: restoring it replays the same outputs.
+    struct State {
+        std::array<std::uint32_t, 624> words{};
+        std::uint32_t pos = 624;
+        friend bool operator==(const State&, const State&) = default;
+    };
+    State SaveState() const;
+    void RestoreState(const State& state);
 
 private:
     static constexpr std::size_t StateSize = 624;

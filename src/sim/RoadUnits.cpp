@@ -1,7 +1,7 @@
 // Numbering of the road units once every node has set its units up: the order the step visits
 // them in, their exit lists (each distinct set stored once), neighbours, lights and sources.
 #include "model/Direction.h"
-#include "sim/Simulation.h"
+#include "sim/UnitGraphBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,7 @@ Offset HeadingStep(int h) {
 
 } // namespace
 
-CSimulation::ExitTable CSimulation::MakeExitTable(const UnitSetup& setup) {
+ExitTable CUnitGraphBuilder::MakeExitTable(const UnitSetup& setup) {
     std::size_t n = 0;
     while (n < setup.candidates.size() && setup.candidates[n].heading >= 0)
         ++n;
@@ -89,16 +89,14 @@ struct ExitTableHash {
 
 } // namespace
 
-int CSimulation::NeighbourOffList(int road, int heading) const {
-    const RoadUnit& unit = m_roads[static_cast<std::size_t>(road)];
+int UnitGraph::NeighbourOffList(int road, int heading) const {
+    const RoadUnit& unit = roads[static_cast<std::size_t>(road)];
     const Offset d = HeadingStep(heading);
     const int nx = unit.x + d.dx;
     const int ny = unit.y + d.dy;
-    if (nx < 0 || ny < 0 || nx >= m_unitWidth || ny >= m_unitHeight)
+    if (!Inside(nx, ny))
         return -1;
-    const std::int32_t n = m_unitMap[static_cast<std::size_t>(ny) *
-                                         static_cast<std::size_t>(m_unitWidth) +
-                                     static_cast<std::size_t>(nx)];
+    const int n = RoadOf(MapEntry(nx, ny));
     const std::int64_t distance = std::int64_t{n} - road;
     if (n < 0 || distance < std::numeric_limits<std::int16_t>::min() ||
         distance > std::numeric_limits<std::int16_t>::max())
@@ -106,84 +104,86 @@ int CSimulation::NeighbourOffList(int road, int heading) const {
     return n;
 }
 
-void CSimulation::NumberRoadUnits() {
-    const std::size_t w = static_cast<std::size_t>(m_unitWidth);
-    const std::size_t h = static_cast<std::size_t>(m_unitHeight);
+std::size_t UnitGraph::Bytes() const {
+    const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(sourceUnits) +
+           bytes(lightUnits) + bytes(lightUnitStart);
+}
+
+void CUnitGraphBuilder::NumberRoadUnits() {
+    const std::size_t w = static_cast<std::size_t>(m_graph.unitWidth);
+    const std::size_t h = static_cast<std::size_t>(m_graph.unitHeight);
     // Column by column, top to bottom, without walking the grid against its memory order.
     std::vector<std::int32_t> columnStart(w + 1, 0);
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
-            if (m_unitMap[y * w + x] >= 0)
+            if (m_graph.unitMap[y * w + x] >= 0)
                 ++columnStart[x + 1];
     for (std::size_t x = 0; x < w; ++x)
         columnStart[x + 1] += columnStart[x];
 
     const std::size_t roads = m_setups.size();
-    m_roads.assign(roads, RoadUnit{});
-    m_links.assign(roads, UnitLinks{});
+    m_graph.roads.assign(roads, RoadUnit{});
+    m_graph.links.assign(roads, UnitLinks{});
     std::unordered_map<ExitTable, std::uint32_t, ExitTableHash> tables;
     for (std::size_t y = 0; y < h; ++y) {
         for (std::size_t x = 0; x < w; ++x) {
-            std::int32_t& slot = m_unitMap[y * w + x];
+            std::int32_t& slot = m_graph.unitMap[y * w + x];
             if (slot < 0)
                 continue;
             const UnitSetup& setup = m_setups[static_cast<std::size_t>(slot)];
             const std::int32_t r = columnStart[x]++;
-            RoadUnit& unit = m_roads[static_cast<std::size_t>(r)];
+            RoadUnit& unit = m_graph.roads[static_cast<std::size_t>(r)];
             unit.x = static_cast<std::uint16_t>(x);
             unit.y = static_cast<std::uint16_t>(y);
-            m_links[static_cast<std::size_t>(r)].speedLimit = setup.speedLimit;
+            m_graph.links[static_cast<std::size_t>(r)].speedLimit = setup.speedLimit;
             unit.light = setup.light;
             const ExitTable table = MakeExitTable(setup);
             const auto [it, added] =
-                tables.try_emplace(table, static_cast<std::uint32_t>(m_exitTables.size()));
+                tables.try_emplace(table, static_cast<std::uint32_t>(m_graph.exitTables.size()));
             if (added)
-                m_exitTables.push_back(table);
-            m_links[static_cast<std::size_t>(r)].exitTable = it->second;
+                m_graph.exitTables.push_back(table);
+            m_graph.links[static_cast<std::size_t>(r)].exitTable = it->second;
             slot = r;
         }
     }
     std::vector<UnitSetup>().swap(m_setups);
 
     for (std::size_t r = 0; r < roads; ++r) {
-        const ExitTable& table = m_exitTables[m_links[r].exitTable];
+        const ExitTable& table = m_graph.exitTables[m_graph.links[r].exitTable];
         for (int heading = 0; heading < 8; ++heading) {
             const int slot = table.stepSlot[static_cast<std::size_t>(heading)];
             if (slot != NoStepSlot) {
-                const int n = NeighbourOffList(static_cast<int>(r), heading);
-                m_links[r].steps[static_cast<std::size_t>(slot)] =
+                const int n = m_graph.NeighbourOffList(static_cast<int>(r), heading);
+                m_graph.links[r].steps[static_cast<std::size_t>(slot)] =
                     static_cast<std::int16_t>(n < 0 ? 0 : n - static_cast<int>(r));
             }
         }
     }
 
     for (const SourceMark& mark : m_sourceMarks) {
-        std::int32_t& v = m_unitMap[static_cast<std::size_t>(mark.unit)];
+        std::int32_t& v = m_graph.unitMap[static_cast<std::size_t>(mark.unit)];
         if (v >= 0)
-            m_roads[static_cast<std::size_t>(v)].source = mark.source;
+            m_graph.roads[static_cast<std::size_t>(v)].source = mark.source;
         else
-            v = -2 - mark.source;
+            v = RoadEndMark(mark.source);
     }
     std::vector<SourceMark>().swap(m_sourceMarks);
 
-    m_lightUnitStart.assign(m_lights.size() + 1, 0);
-    for (const RoadUnit& unit : m_roads)
+    m_graph.lightUnitStart.assign(m_lights.size() + 1, 0);
+    for (const RoadUnit& unit : m_graph.roads)
         if (unit.light >= 0)
-            ++m_lightUnitStart[static_cast<std::size_t>(unit.light) + 1];
+            ++m_graph.lightUnitStart[static_cast<std::size_t>(unit.light) + 1];
     for (std::size_t l = 0; l < m_lights.size(); ++l)
-        m_lightUnitStart[l + 1] += m_lightUnitStart[l];
-    m_lightUnits.assign(static_cast<std::size_t>(m_lightUnitStart.back()), 0);
-    std::vector<std::int32_t> fill(m_lightUnitStart.begin(), m_lightUnitStart.end() - 1);
+        m_graph.lightUnitStart[l + 1] += m_graph.lightUnitStart[l];
+    m_graph.lightUnits.assign(static_cast<std::size_t>(m_graph.lightUnitStart.back()), 0);
+    std::vector<std::int32_t> fill(m_graph.lightUnitStart.begin(), m_graph.lightUnitStart.end() - 1);
     for (std::size_t r = 0; r < roads; ++r)
-        if (m_roads[r].light >= 0)
-            m_lightUnits[static_cast<std::size_t>(
-                fill[static_cast<std::size_t>(m_roads[r].light)]++)] = static_cast<std::int32_t>(r);
-    for (std::size_t r = 0; r < roads; ++r)
-        m_links[r].gate = static_cast<std::int8_t>(std::clamp(m_links[r].speedLimit, -1, 127));
-    for (std::size_t l = 0; l < m_lights.size(); ++l)
-        UpdateGate(static_cast<int>(l));
+        if (m_graph.roads[r].light >= 0)
+            m_graph.lightUnits[static_cast<std::size_t>(
+                fill[static_cast<std::size_t>(m_graph.roads[r].light)]++)] = static_cast<std::int32_t>(r);
 
-    for (std::int32_t& unit : m_sourceUnits)
+    for (std::int32_t& unit : m_graph.sourceUnits)
         if (unit >= 0)
-            unit = std::max(m_unitMap[static_cast<std::size_t>(unit)], -1);
+            unit = RoadOf(m_graph.unitMap[static_cast<std::size_t>(unit)]);
 }

@@ -84,7 +84,7 @@ struct SimExitList {
 struct SimCar {
     int id = 0;
     std::int64_t birthTime = 0; // 0 once the car has left the network
-    SimSource* source = nullptr;
+    const SimSource* source = nullptr; // null for a car put in by hand
     int speed = 0;
     std::int8_t maxSpeed = 100; // 1 for an obstacle car
     std::int8_t slowDownPercent = 5;

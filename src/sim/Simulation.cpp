@@ -1,6 +1,8 @@
 #include "sim/Simulation.h"
 
+#include "model/Doc.h"
 #include "model/Node.h"
+#include "sim/UnitGraphBuilder.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,89 +13,165 @@ CSimulation::~CSimulation() = default;
 
 void CSimulation::AllocSimArrays(int gridWidth, int gridHeight) {
     FreeBuild();
-    m_unitWidth = 2 * std::max(gridWidth, 0);
-    m_unitHeight = 2 * std::max(gridHeight, 0);
+    m_graph.unitWidth = 2 * std::max(gridWidth, 0);
+    m_graph.unitHeight = 2 * std::max(gridHeight, 0);
 }
 
-int CSimulation::RoadIndex(int ux, int uy) const {
-    if (!m_built || ux < 0 || uy < 0 || ux >= m_unitWidth || uy >= m_unitHeight)
-        return -1;
-    return std::max(m_unitMap[static_cast<std::size_t>(uy) * static_cast<std::size_t>(m_unitWidth) +
-                              static_cast<std::size_t>(ux)],
-                    -1);
+void CSimulation::FreeBuild() {
+    m_built = false;
+    m_graph = UnitGraph{};
+    // The statistics stay readable until the next build.
+    const SimStats stats = m_traffic.stats;
+    const int pendingObstacles = m_traffic.pendingObstacles;
+    const int lastCarId = m_traffic.lastCarId;
+    m_traffic = TrafficState{};
+    m_traffic.stats = stats;
+    m_traffic.pendingObstacles = pendingObstacles;
+    m_traffic.lastCarId = lastCarId;
+    m_cache = StepCache{};
+    m_scratch = StepScratch{};
+    std::vector<SimCar>().swap(m_published);
+    m_publishedStale = false;
+}
+
+void CSimulation::BuildUnitGraph(const CDoc& doc) {
+    FreeBuild();
+    m_traffic = TrafficState{};
+    CUnitGraphBuilder(m_graph, m_traffic.sources, m_traffic.lights).Build(doc);
+    const std::size_t roads = m_graph.roads.size();
+    m_traffic.carGrid.assign(roads, NoCar);
+    m_traffic.cars.assign(roads + 1, CarState{}); // and a blank state that stands for no car
+    m_traffic.records.assign(roads, CarRecord{});
+    m_scratch.Allocate(roads, m_traffic.sources.size());
+    RebuildCache();
+    m_built = true;
+}
+
+TrafficState CSimulation::SaveTraffic() const {
+    TrafficState saved;
+    saved.sources = m_traffic.sources;
+    saved.lights = m_traffic.lights;
+    saved.carGrid = m_traffic.carGrid;
+    const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
+    saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
+    saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
+    saved.carCount = m_traffic.carCount;
+    saved.pendingObstacles = m_traffic.pendingObstacles;
+    saved.lastCarId = m_traffic.lastCarId;
+    saved.stats = m_traffic.stats;
+    return saved;
+}
+
+bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
+    const auto count = static_cast<std::size_t>(traffic.carCount);
+    if (!m_built || traffic.carCount < 0 || traffic.sources.size() != m_traffic.sources.size() ||
+        traffic.lights.size() != m_traffic.lights.size() ||
+        traffic.carGrid.size() != m_traffic.carGrid.size() || traffic.cars.size() < count ||
+        traffic.records.size() < count || count > m_traffic.records.size())
+        return false;
+    m_traffic.sources = traffic.sources;
+    m_traffic.lights = traffic.lights;
+    m_traffic.carGrid = traffic.carGrid;
+    std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
+    std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
+    m_traffic.carCount = traffic.carCount;
+    m_traffic.pendingObstacles = traffic.pendingObstacles;
+    m_traffic.lastCarId = traffic.lastCarId;
+    m_traffic.stats = traffic.stats;
+    RebuildCache();
+    return true;
+}
+
+void CSimulation::RebuildCache() {
+    const std::size_t roads = m_graph.roads.size();
+    m_cache.gates.resize(roads);
+    for (std::size_t r = 0; r < roads; ++r)
+        m_cache.gates[r] = static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -1, 127));
+    for (std::size_t l = 0; l < m_traffic.lights.size(); ++l)
+        UpdateGate(static_cast<int>(l));
+    // Between steps, the cars standing on a sink are exactly those that came onto it since
+    // their unit was last visited.
+    m_cache.sinkPending.assign((roads + 63) / 64, 0);
+    for (int i = 0; i < m_traffic.carCount; ++i) {
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
+        if (car.flags & CarOnSink)
+            m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |=
+                std::uint64_t{1} << (car.unit % 64);
+    }
+    m_cache.movers.assign(roads, 0);
+    m_cache.prepared = false;
+    m_publishedStale = true;
 }
 
 Point CSimulation::ActiveUnit(int index) const {
-    const RoadUnit& unit = m_roads[static_cast<std::size_t>(index)];
+    const RoadUnit& unit = m_graph.roads[static_cast<std::size_t>(index)];
     return {unit.x, unit.y};
 }
 
 int CSimulation::UnitSpeedLimit(int ux, int uy) const {
-    const int r = RoadIndex(ux, uy);
-    return r < 0 ? 0 : m_links[static_cast<std::size_t>(r)].speedLimit;
+    const int r = m_graph.RoadIndex(ux, uy);
+    return r < 0 ? 0 : m_graph.links[static_cast<std::size_t>(r)].speedLimit;
 }
 
 int CSimulation::UnitLight(int ux, int uy) const {
-    const int r = RoadIndex(ux, uy);
-    return r < 0 ? -1 : m_roads[static_cast<std::size_t>(r)].light;
+    const int r = m_graph.RoadIndex(ux, uy);
+    return r < 0 ? -1 : m_graph.roads[static_cast<std::size_t>(r)].light;
 }
 
 const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
     static const SimExitList none{};
-    const int r = RoadIndex(ux, uy);
+    const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0 || heading < 0 || heading > 7)
         return none;
-    return Exits(r, heading);
+    return m_graph.Exits(r, heading);
 }
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
-    const int r = RoadIndex(ux, uy);
-    if (r < 0 || m_links[static_cast<std::size_t>(r)].speedLimit == 0)
+    const int r = m_graph.RoadIndex(ux, uy);
+    if (r < 0 || m_graph.links[static_cast<std::size_t>(r)].speedLimit == 0)
         return -1;
-    const SimExitList* widest = &Exits(r, 0);
+    const SimExitList* widest = &m_graph.Exits(r, 0);
     for (int h = 1; h < 8; ++h)
-        if (Exits(r, h).count > widest->count)
-            widest = &Exits(r, h);
+        if (m_graph.Exits(r, h).count > widest->count)
+            widest = &m_graph.Exits(r, h);
     return widest->count == 1 ? widest->entries[0].heading : -1;
 }
 
 const SimCar* CSimulation::CarAt(int ux, int uy) const {
-    const int r = RoadIndex(ux, uy);
+    const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0)
         return nullptr;
-    const std::int32_t slot = m_carGrid[static_cast<std::size_t>(r)];
+    const std::int32_t slot = m_traffic.carGrid[static_cast<std::size_t>(r)];
     if (slot < 0)
         return nullptr;
-    if (m_carsStale)
+    if (m_publishedStale)
         PublishCars();
-    return &m_cars[static_cast<std::size_t>(slot)];
+    return &m_published[static_cast<std::size_t>(slot)];
 }
 
 std::span<const SimCar> CSimulation::Cars() const {
-    if (m_carsStale)
+    if (m_publishedStale)
         PublishCars();
-    return {m_cars.data(), static_cast<std::size_t>(m_carCount)};
+    return {m_published.data(), static_cast<std::size_t>(m_traffic.carCount)};
 }
 
 const SimSource* CSimulation::SourceAt(int ux, int uy) const {
-    if (!m_built || ux < 0 || uy < 0 || ux >= m_unitWidth || uy >= m_unitHeight)
+    if (!m_built || !m_graph.Inside(ux, uy))
         return nullptr;
-    const std::int32_t v =
-        m_unitMap[static_cast<std::size_t>(uy) * static_cast<std::size_t>(m_unitWidth) +
-                  static_cast<std::size_t>(ux)];
+    const std::int32_t entry = m_graph.MapEntry(ux, uy);
     int source = -1;
-    if (v >= 0)
-        source = m_roads[static_cast<std::size_t>(v)].source;
-    else if (v <= -2)
-        source = -2 - v;
-    return source < 0 ? nullptr : &m_sources[static_cast<std::size_t>(source)];
+    if (entry >= 0)
+        source = m_graph.roads[static_cast<std::size_t>(entry)].source;
+    else if (IsRoadEndMark(entry))
+        source = RoadEndOfMark(entry);
+    return source < 0 ? nullptr : &m_traffic.sources[static_cast<std::size_t>(source)];
 }
 
 void CSimulation::DetachNodes(const std::vector<const CNode*>& nodes) {
     // A whole document may be going: look the sources up in a sorted copy.
     std::vector<const CNode*> doomed(nodes);
     std::sort(doomed.begin(), doomed.end(), std::less<>());
-    for (SimSource& source : m_sources) {
+    for (SimSource& source : m_traffic.sources) {
         if (source.node != nullptr &&
             std::binary_search(doomed.begin(), doomed.end(), source.node, std::less<>())) {
             source.lastStatistics = source.node->m_props.statistics;
@@ -103,22 +181,20 @@ void CSimulation::DetachNodes(const std::vector<const CNode*>& nodes) {
 }
 
 bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
-    const int r = RoadIndex(car.x, car.y);
-    if (r < 0 || m_carGrid[static_cast<std::size_t>(r)] >= 0 || m_carCount >= CarCapacity())
+    const int r = m_graph.RoadIndex(car.x, car.y);
+    if (r < 0 || m_traffic.carGrid[static_cast<std::size_t>(r)] >= 0 ||
+        m_traffic.carCount >= CarCapacity())
         return false;
     // The step caps speed limits at 127: no car goes faster than its maximum speed of 100.
     if (car.speed > 127 || car.heading < 0 || car.heading > 7 || car.exit < -1 || car.exit > 7 ||
         car.birthTime < 1)
         return false;
-    if (sourceIndex >= static_cast<int>(m_sources.size()))
+    if (sourceIndex >= static_cast<int>(m_traffic.sources.size()))
         return false;
-    if (m_carsStale)
-        PublishCars();
-    const int slot = m_carCount++;
-    SimCar& record = m_cars[static_cast<std::size_t>(slot)];
-    record = car;
-    record.source = sourceIndex < 0 ? nullptr : &m_sources[static_cast<std::size_t>(sourceIndex)];
-    CarState& state = m_carStates[static_cast<std::size_t>(slot)];
+    const int slot = m_traffic.carCount++;
+    m_traffic.records[static_cast<std::size_t>(slot)] = {car.id, std::max(sourceIndex, -1),
+                                                         car.birthTime};
+    CarState& state = m_traffic.cars[static_cast<std::size_t>(slot)];
     state.speed = car.speed;
     state.slowDownPercent = car.slowDownPercent;
     state.maxSpeed = car.maxSpeed;
@@ -127,18 +203,18 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     state.moveCount = 0;
     state.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
     state.flags = 0;
-    m_carGrid[static_cast<std::size_t>(r)] = slot;
+    m_traffic.carGrid[static_cast<std::size_t>(r)] = slot;
     state.unit = r;
     SetHeadingFrom(state, car.heading);
-    m_carsStale = true;
-    m_prepared = false;
+    m_publishedStale = true;
+    m_cache.prepared = false;
     return true;
 }
 
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(m_unitMap) + bytes(m_roads) + bytes(m_exitTables) + bytes(m_links) +
-           bytes(m_sourceUnits) + bytes(m_carGrid) +
-           bytes(m_lightUnits) + bytes(m_lightUnitStart) + m_scratch.Bytes() +
-           bytes(m_carStates) + bytes(m_cars) + bytes(m_sources) + bytes(m_lights);
+    return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
+           bytes(m_traffic.carGrid) + bytes(m_traffic.cars) + bytes(m_traffic.records) +
+           bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
+           m_scratch.Bytes() + bytes(m_published);
 }

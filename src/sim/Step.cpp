@@ -3,9 +3,13 @@
 // waiting car (queue order); then one birth draw per source.
 //
 // The traffic lives in one car grid. A car that does not move stays where it is without being
-// written again; a unit that received a car during the current sub-step is flagged, and counts
-// as free for what was there when the sub-step began. So a sub-step only touches the cars with
-// speed, the cars that move and the units they ask for.
+// written again; a unit that received a car during the current sub-step holds it as moved in
+// (UnitCodes.h), and counts as free for what was there when the sub-step began. So a sub-step
+// only touches the cars with speed, the cars that move and the units they ask for.
+//
+// The hot loops work through local pointers: the byte-wide stores into the car states could alias
+// the vectors' own pointers and would have them reloaded at every use. Many tests come out as
+// randomly as the draws, so they select instead of branching.
 #include "sim/Simulation.h"
 
 #include <algorithm>
@@ -30,7 +34,8 @@ constexpr std::array<std::uint64_t, 9> ModuloReciprocal = [] {
 __extension__ typedef unsigned __int128 Wide;
 
 inline int DrawModulo(std::uint32_t x, int d) {
-    // A unit has at most four neighbours; anything more would read past the table.
+    // A unit has at most eight neighbours, each holding one car that asks at most once, so the
+    // table covers every count; the plain modulo only guards against reading past it.
     if (d >= static_cast<int>(ModuloReciprocal.size())) [[unlikely]]
         return static_cast<int>(x % static_cast<std::uint32_t>(d));
     const std::uint64_t low = ModuloReciprocal[static_cast<std::size_t>(d)] * x;
@@ -75,139 +80,92 @@ inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
     return n;
 }
 
+inline void SetBit(std::uint64_t* bits, std::size_t index, bool value = true) {
+    bits[index / 64] |= static_cast<std::uint64_t>(value) << (index % 64);
+}
+
+// Whether car B, standing on the unit car A wants, wants A's unit in return: B can move and its
+// exit, taken modulo 4 (a diagonal counts by its value modulo 4), is the Direction opposite to
+// A's exit. Written so that it is one comparison with A's exit, which the compiler keeps as one
+// branch: a missing exit sets bit 4, a car that cannot move sets bit 5.
+inline bool FacesBack(const CarState& b, int exitOfA) {
+    const int exit = b.exit;
+    const int facing =
+        ((exit + 2) & 3) | ((exit >> 31) & 16) | (((b.flags & CarCanMove) ^ CarCanMove) << 5);
+    return facing == exitOfA;
+}
+
 } // namespace
 
 inline void CSimulation::PlaceCar(int unit, int slot) {
-    m_carGrid[static_cast<std::size_t>(unit)] = -2 - slot;
+    m_traffic.carGrid[static_cast<std::size_t>(unit)] = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
-    CarState& car = m_carStates[static_cast<std::size_t>(slot)];
-    car.flags &= static_cast<std::uint8_t>(~CanMove);
+    CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
+    car.flags &= static_cast<std::uint8_t>(~CarCanMove);
     ++car.moveCount;
     car.exit = -1;
     car.unit = unit;
 }
 
 inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
-    m_carGrid[static_cast<std::size_t>(from)] = -1;
+    m_traffic.carGrid[static_cast<std::size_t>(from)] = NoCar;
     PlaceCar(to, slot);
-    SetHeadingFrom(m_carStates[static_cast<std::size_t>(slot)], moveHeading);
+    SetHeadingFrom(m_traffic.cars[static_cast<std::size_t>(slot)], moveHeading);
 }
 
 void CSimulation::Step() {
     if (!m_built)
         return;
     TickLights();
-
-    Scratch& w = m_scratch;
-    if (!m_prepared) {
-        // Cars put in by hand since the last step: count the sub-steps and the movers anew.
-        m_subSteps = 1;
-        w.moverCount = 0;
-        for (int i = 0; i < m_carCount; ++i) {
-            const CarState& car = m_carStates[static_cast<std::size_t>(i)];
-            m_subSteps = std::max(m_subSteps, car.speed);
-            if (car.speed > 0)
-                w.movers[static_cast<std::size_t>(w.moverCount++)] = i;
-        }
-    }
+    if (!m_cache.prepared)
+        PrepareMovers();
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
-    const int subSteps = m_subSteps;
+    const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
     // Cars still waiting to free their unit are dropped with the departed cars below.
-    w.leaveNowCount = w.leaveLaterCount = 0;
+    m_scratch.leaveNowCount = m_scratch.leaveLaterCount = 0;
 
     RemoveDepartedCarsAndAdaptSpeeds();
-    ++m_stats.time;
+    ++m_traffic.stats.time;
     Births();
-    m_prepared = true;
-    m_carsStale = true;
-}
-
-// The cars that left are removed and the others' speeds adapt in one pass over the array: a
-// removal only fills the slot being looked at from the end, so the car in a slot is settled
-// once the pass reaches it. The sub-steps and the movers of the next step follow.
-void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
-    CarState* const cars = m_carStates.data();
-    SimCar* const records = m_cars.data();
-    std::int32_t* const grid = m_carGrid.data();
-    const UnitLinks* const links = m_links.data();
-    std::int32_t* const movers = m_scratch.movers.data();
-    int carCount = m_carCount;
-    int subSteps = 1;
-    int moverCount = 0;
-    for (int i = 0; i < carCount; ++i) {
-        CarState& car = cars[i];
-        bool emptied = false;
-        while (car.flags & Departed) {
-            const auto unit = static_cast<std::size_t>(car.unit);
-            if (grid[unit] == i)
-                grid[unit] = -1;
-            const int last = --carCount;
-            if (i == last) {
-                emptied = true;
-                break;
-            }
-            car = cars[last];
-            records[i] = records[last];
-            const auto moved = static_cast<std::size_t>(car.unit);
-            if (grid[moved] == last)
-                grid[moved] = i;
-        }
-        if (emptied)
-            break;
-        // A car that made every move its speed allowed speeds up; one that missed a move slows
-        // down; one that lost speed to a late slowing draw keeps it. Without branches: which of
-        // them it is comes out close to random.
-        const int moves = car.moveCount;
-        int speed = car.speed;
-        speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
-        const int clamped =
-            std::min({speed, links[car.unit].speedLimit, static_cast<int>(car.maxSpeed)});
-        speed = speed < 0 ? 0 : clamped;
-        car.speed = speed;
-        car.lastMoveCount = car.moveCount;
-        car.moveCount = 0;
-        subSteps = std::max(subSteps, speed);
-        movers[moverCount] = i;
-        moverCount += static_cast<int>(speed > 0);
-    }
-    m_carCount = carCount;
-    m_subSteps = subSteps;
-    m_scratch.moverCount = moverCount;
+    m_cache.prepared = true;
+    m_publishedStale = true;
 }
 
 void CSimulation::SubStep(int s) {
-    // Everything through local pointers: the byte-wide stores into the car states could alias
-    // the vectors' own pointers and would have them reloaded at every use.
-    Scratch& w = m_scratch;
-    std::int8_t* const requestCount = w.requestCount.data();
-    std::int16_t* const requests = w.requests.data();
-    std::uint64_t* const visit = w.visit.data();
-    std::uint64_t* const requested = w.requested.data();
-    std::uint64_t* const sinkPending = w.sinkPending.data();
-    const std::size_t words = w.visit.size();
-    std::int32_t* const movers = w.movers.data();
-    std::int32_t* const readyCars = w.readyCars.data();
-    std::int32_t* const touchedUnits = w.touched.data();
-    const std::uint32_t* const draws = w.draws.data();
-    CarState* const cars = m_carStates.data();
-    std::int32_t* const grid = m_carGrid.data();
-    const UnitLinks* const links = m_links.data();
-    const ExitTable* const exitTables = m_exitTables.data();
-    const int noCar = static_cast<int>(m_carStates.size()) - 1;
-    const auto carAtStart = [grid](std::size_t u) { return std::max(grid[u], -1); };
+    TakeSinkArrivals();
+    Readiness(s);
+    Requests();
+    Resolution();
+    Patience();
+    EndSubStep();
+}
 
-    // Cars that came onto a sink since the last sub-step leave when their unit is visited.
+// A car that came onto a sink leaves when its unit is next visited, whether or not it is ready:
+// its unit joins the units to visit.
+void CSimulation::TakeSinkArrivals() {
+    std::uint64_t* const visit = m_scratch.visit.data();
+    std::uint64_t* const sinkPending = m_cache.sinkPending.data();
+    const std::size_t words = m_scratch.visit.size();
     for (std::size_t k = 0; k < words; ++k) {
         visit[k] |= sinkPending[k];
         sinkPending[k] = 0;
     }
+}
 
-    // Readiness. Every car with speed draws, even one that has already left; the others are
-    // neither drawn for nor ready. Cars whose speed drops to 0 leave the list of movers. No
-    // branches: each test comes out as randomly as the draws.
-    const int moverCount = w.moverCount;
+// Every car with speed makes its slowing draw, even one that has already left, so that the draws
+// follow the car array; then it is ready when its speed, its unit's limit and light let it move
+// in this sub-step. Cars whose speed drops to 0 leave the list of movers.
+void CSimulation::Readiness(int s) {
+    StepScratch& w = m_scratch;
+    std::int32_t* const movers = m_cache.movers.data();
+    std::int32_t* const readyCars = w.readyCars.data();
+    std::uint64_t* const visit = w.visit.data();
+    const std::uint32_t* const draws = w.draws.data();
+    const std::int8_t* const gates = m_cache.gates.data();
+    CarState* const cars = m_traffic.cars.data();
+    const int moverCount = m_cache.moverCount;
     m_random.Fill(w.draws.data(), static_cast<std::size_t>(moverCount));
     int kept = 0;
     int ready = 0;
@@ -221,31 +179,45 @@ void CSimulation::SubStep(int s) {
         kept += static_cast<int>(speed > 0);
         const auto unit = static_cast<std::size_t>(car.unit);
         const std::uint8_t flags = car.flags;
-        const bool isReady = ((flags & Departed) == 0) & (speed > s) & (links[unit].gate >= s);
-        car.flags = static_cast<std::uint8_t>(flags | (isReady ? CanMove : 0));
+        const bool isReady = ((flags & CarDeparted) == 0) & (speed > s) & (gates[unit] >= s);
+        car.flags = static_cast<std::uint8_t>(flags | (isReady ? CarCanMove : 0));
         readyCars[ready] = i;
         ready += static_cast<int>(isReady);
-        visit[unit / 64] |= static_cast<std::uint64_t>(isReady) << (unit % 64);
+        SetBit(visit, unit, isReady);
     }
-    w.moverCount = kept;
+    m_cache.moverCount = kept;
+    w.readyCount = ready;
+}
 
-    // Requests, in road-unit order. Only the units of ready cars and of cars that leave matter
-    // here: a free unit only waits to be served, which the resolution finds from the requests.
+// In road-unit order, each ready car chooses its exit if it has none and either swaps with a car
+// that wants its unit in return or asks for the unit it wants; a car on a sink leaves. Free units
+// only wait to be served, which the resolution finds from the requests, so only the units of
+// ready cars and of cars that leave are visited.
+void CSimulation::Requests() {
+    StepScratch& w = m_scratch;
+    std::int8_t* const requestCount = w.requestCount.data();
+    std::int16_t* const requests = w.requests.data();
+    std::uint64_t* const requested = w.requested.data();
+    CarState* const cars = m_traffic.cars.data();
+    const std::int32_t* const grid = m_traffic.carGrid.data();
+    const UnitLinks* const links = m_graph.links.data();
+    const ExitTable* const exitTables = m_graph.exitTables.data();
+    const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
-    const int visits = TakeBits(visit, words, visitUnits);
+    const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
     for (int v = 0; v < visits; ++v) {
         const auto r = static_cast<std::size_t>(visitUnits[v]);
-        const int a = carAtStart(r);
+        const int a = CarAtStart(grid[r]);
         if (a < 0)
             continue; // swapped away earlier in this loop
         CarState& car = cars[a];
         const std::uint8_t flags = car.flags;
-        if (flags & OnSink) {
+        if (flags & CarOnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
             LeaveNetwork(a, static_cast<int>(r));
             continue;
         }
-        if (!(flags & CanMove))
+        if (!(flags & CarCanMove))
             continue;
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
@@ -272,21 +244,16 @@ void CSimulation::SubStep(int s) {
         car.exit = static_cast<std::int8_t>(exit);
         const int slot = table.stepSlot[static_cast<std::size_t>(exit)];
         const int step = slot == NoStepSlot ? 0 : here.steps[static_cast<std::size_t>(slot)];
-        const int t = step != 0                  ? static_cast<int>(r) + step
-                      : slot == NoStepSlot ? NeighbourOffList(static_cast<int>(r), exit)
+        const int t = step != 0           ? static_cast<int>(r) + step
+                      : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || requestCount[t] == Vacated)
             continue;
-        // No car at T reads as the blank record past the last slot, which never swaps.
-        const int b = carAtStart(static_cast<std::size_t>(t));
+        // No car at T reads as the blank state past the last slot, which never faces back.
+        const int b = CarAtStart(grid[t]);
         CarState& other = cars[b + ((b >> 31) & (noCar + 1))];
-        // Equal to A's exit exactly when B can move and has an exit whose Direction (taken
-        // modulo 4) is opposite: one comparison, so that the compiler keeps it one branch.
-        const int otherExit = other.exit;
-        const int facing = ((otherExit + 2) & 3) | ((otherExit >> 31) & 16) |
-                           (((other.flags & CanMove) ^ CanMove) << 5);
-        if (facing == exit) {
+        if (FacesBack(other, exit)) {
             // Two cars that want each other's units change places at once; requests for
             // either unit are dropped.
             PlaceCar(t, a);
@@ -297,25 +264,37 @@ void CSimulation::SubStep(int s) {
             requestCount[t] = Vacated;
             continue;
         }
+        // The request is made whether T is free or not: its car may move away in this sub-step.
         // The asker is found again from T by its distance; it moves with its exit's heading.
         std::int8_t& count = requestCount[t];
         requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::int16_t>(static_cast<int>(r) - t);
         ++count;
-        requested[static_cast<std::size_t>(t) / 64] |= std::uint64_t{1} << (t % 64);
+        SetBit(requested, static_cast<std::size_t>(t));
     }
+}
 
-    // Resolution in passes. The first pass serves, in road-unit order, the units that were free
-    // when the requests were made and are asked for; a unit freed during a pass goes to the head
-    // of the queue, so the next pass serves those last freed first.
+// Free units asked for take one of the cars asking, chosen at random with equal chances; a unit
+// left by such a move is served in the next pass, so a line of cars behind a moving head car
+// advances as a whole. The first pass serves, in road-unit order, the units that were free when
+// the requests were made; a unit freed during a pass goes to the head of the queue, so the next
+// pass serves those last freed first.
+void CSimulation::Resolution() {
+    StepScratch& w = m_scratch;
+    std::int8_t* const requestCount = w.requestCount.data();
+    std::int16_t* const requests = w.requests.data();
+    std::int32_t* const touchedUnits = w.touched.data();
+    const CarState* const cars = m_traffic.cars.data();
+    const std::int32_t* const grid = m_traffic.carGrid.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
-    std::int32_t* insertions = w.insertions.data();
-    const int touched = TakeBits(requested, words, touchedUnits);
+    std::int32_t* insertions = w.visitUnits.data();
+    const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
+    w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
-        passLength += static_cast<int>((requestCount[u] > 0) & (carAtStart(u) < 0));
+        passLength += static_cast<int>((requestCount[u] > 0) & (CarAtStart(grid[u]) < 0));
     }
     bool fromTail = false;
     while (passLength > 0) {
@@ -328,7 +307,7 @@ void CSimulation::SubStep(int s) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
                 const int n = static_cast<int>(u) + asked[k];
-                const int a = carAtStart(static_cast<std::size_t>(n));
+                const int a = CarAtStart(grid[static_cast<std::size_t>(n)]);
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
                     asked[k] = asked[count - 1];
@@ -345,35 +324,49 @@ void CSimulation::SubStep(int s) {
         passLength = inserted;
         fromTail = true;
     }
+}
 
-    // Cars that could move but did not stay where they are and lose patience.
+// Ready cars that did not move stay where they are and use up their patience, so that a car
+// blocked for long drops its exit and chooses again.
+void CSimulation::Patience() {
+    CarState* const cars = m_traffic.cars.data();
+    const std::int32_t* const readyCars = m_scratch.readyCars.data();
+    const int ready = m_scratch.readyCount;
     for (int k = 0; k < ready; ++k) {
         CarState& car = cars[readyCars[k]];
-        const bool stayed = (car.flags & CanMove) != 0;
+        const bool stayed = (car.flags & CarCanMove) != 0;
         const bool givesUp = stayed & (car.patience == 0);
-        car.flags &= static_cast<std::uint8_t>(~CanMove);
+        car.flags &= static_cast<std::uint8_t>(~CarCanMove);
         car.patience = static_cast<std::int8_t>(givesUp ? 10 : car.patience - stayed);
         car.exit = givesUp ? std::int8_t{-1} : car.exit;
     }
-    for (int k = 0; k < touched; ++k)
-        requestCount[touchedUnits[k]] = 0;
-    EndSubStep();
 }
 
+// The cars that moved in now stand on their units, and the units of cars that left are freed;
+// the requests of the sub-step are forgotten.
 void CSimulation::EndSubStep() {
-    Scratch& w = m_scratch;
+    StepScratch& w = m_scratch;
+    std::int32_t* const grid = m_traffic.carGrid.data();
+    for (int k = 0; k < w.touchedCount; ++k)
+        w.requestCount[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
+    w.touchedCount = 0;
     for (std::int32_t u : std::span(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount))) {
-        std::int32_t& cell = m_carGrid[static_cast<std::size_t>(u)];
-        cell = -2 - cell;
+        std::int32_t& entry = grid[static_cast<std::size_t>(u)];
+        entry = MovedInSlot(entry);
         w.requestCount[static_cast<std::size_t>(u)] = 0;
     }
     w.arrivalCount = 0;
+    const CarState* const cars = m_traffic.cars.data();
+    std::int32_t* const leaving = w.leaving.data();
     for (int k = 0; k < w.leaveNowCount; ++k) {
-        const auto unit = static_cast<std::size_t>(w.leaveNow[static_cast<std::size_t>(2 * k)]);
-        if (m_carGrid[unit] == w.leaveNow[static_cast<std::size_t>(2 * k + 1)])
-            m_carGrid[unit] = -1;
+        const std::int32_t slot = leaving[k];
+        const auto unit = static_cast<std::size_t>(cars[slot].unit);
+        if (grid[unit] == slot)
+            grid[unit] = NoCar;
     }
-    std::swap(w.leaveNow, w.leaveLater);
+    // Those that keep their unit one more sub-step are freed at the end of the next one.
+    const std::size_t later = static_cast<std::size_t>(w.leaveLaterCount);
+    std::copy(w.leaving.end() - static_cast<std::ptrdiff_t>(later), w.leaving.end(), leaving);
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
 }

@@ -1,68 +1,65 @@
-// The car array around the sub-steps: the step's scratch, departures, births, lights, and the
+// The car array around the sub-steps: the step's buffers, departures, births, lights, and the
 // SimCar records others read.
 #include "sim/Simulation.h"
 
 #include <algorithm>
 #include <climits>
 
-void CSimulation::Scratch::Allocate(std::size_t roads, std::size_t sources) {
+void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
     requestCount.assign(roads, 0);
     requests.assign(roads * 8, 0);
     visit.assign(words, 0);
     requested.assign(words, 0);
-    sinkPending.assign(words, 0);
     arrivals.assign(roads, 0);
     // Room for what TakeBits writes past the last bit.
     visitUnits.assign(roads + 16, 0);
     touched.assign(roads + 16, 0);
     queue.assign(roads, 0);
-    insertions.assign(roads, 0);
     readyCars.assign(roads, 0);
-    movers.assign(roads, 0);
-    leaveNow.assign(roads * 2, 0);
-    leaveLater.assign(roads * 2, 0);
+    leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
-    moverCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
+    readyCount = touchedCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
 }
 
-std::size_t CSimulation::Scratch::Bytes() const {
+std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
-           bytes(sinkPending) + bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
-           bytes(insertions) + bytes(readyCars) + bytes(movers) + bytes(leaveNow) +
-           bytes(leaveLater) + bytes(draws);
+           bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
+           bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
 
 void CSimulation::LeaveNetwork(int slot, int road) {
-    CarState& car = m_carStates[static_cast<std::size_t>(slot)];
-    if (car.flags & Departed)
+    // The car stays on that unit until it is removed: it never moves again.
+    CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
+    if (car.flags & CarDeparted)
         return; // left in an earlier sub-step, while not ready: nothing is counted again
-    SimCar& record = m_cars[static_cast<std::size_t>(slot)];
-    const std::int32_t sink = m_roads[static_cast<std::size_t>(road)].source;
+    CarRecord& record = m_traffic.records[static_cast<std::size_t>(slot)];
+    SimStats& stats = m_traffic.stats;
+    const std::int32_t sink = m_graph.roads[static_cast<std::size_t>(road)].source;
     if (sink >= 0)
-        ++m_sources[static_cast<std::size_t>(sink)].arrivedCount;
-    if (record.source != nullptr && record.source->CountsInStatistics()) {
-        ++m_stats.arrived;
-        m_stats.tripTimeTotal += m_stats.time - record.birthTime;
+        ++m_traffic.sources[static_cast<std::size_t>(sink)].arrivedCount;
+    if (record.source >= 0 &&
+        m_traffic.sources[static_cast<std::size_t>(record.source)].CountsInStatistics()) {
+        ++stats.arrived;
+        stats.tripTimeTotal += stats.time - record.birthTime;
     }
     if (car.maxSpeed == 1)
-        --m_stats.obstaclesPresent;
+        --stats.obstaclesPresent;
     record.birthTime = 0;
     // A car that could move is gone at once; one that could not keeps its unit for one more
     // sub-step.
-    Scratch& w = m_scratch;
-    std::vector<std::int32_t>& list = (car.flags & CanMove) ? w.leaveNow : w.leaveLater;
-    int& count = (car.flags & CanMove) ? w.leaveNowCount : w.leaveLaterCount;
-    list[static_cast<std::size_t>(2 * count)] = road;
-    list[static_cast<std::size_t>(2 * count + 1)] = slot;
-    ++count;
-    car.flags = static_cast<std::uint8_t>((car.flags & ~CanMove) | Departed);
+    StepScratch& w = m_scratch;
+    const std::size_t at = (car.flags & CarCanMove)
+                               ? static_cast<std::size_t>(w.leaveNowCount++)
+                               : w.leaving.size() - 1 - static_cast<std::size_t>(w.leaveLaterCount++);
+    w.leaving[at] = slot;
+    car.flags = static_cast<std::uint8_t>((car.flags & ~CarCanMove) | CarDeparted);
 }
 
 void CSimulation::TickLights() {
-    for (std::size_t l = 0; l < m_lights.size(); ++l) {
-        SimLight& light = m_lights[l];
+    for (std::size_t l = 0; l < m_traffic.lights.size(); ++l) {
+        SimLight& light = m_traffic.lights[l];
         const bool green = light.green;
         light.Tick();
         if (light.green != green)
@@ -71,51 +68,118 @@ void CSimulation::TickLights() {
 }
 
 void CSimulation::UpdateGate(int light) {
-    const bool green = m_lights[static_cast<std::size_t>(light)].green;
-    const auto first = static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light)]);
+    const bool green = m_traffic.lights[static_cast<std::size_t>(light)].green;
+    const auto first =
+        static_cast<std::size_t>(m_graph.lightUnitStart[static_cast<std::size_t>(light)]);
     const auto last =
-        static_cast<std::size_t>(m_lightUnitStart[static_cast<std::size_t>(light) + 1]);
+        static_cast<std::size_t>(m_graph.lightUnitStart[static_cast<std::size_t>(light) + 1]);
     for (std::size_t k = first; k < last; ++k) {
-        const auto r = static_cast<std::size_t>(m_lightUnits[k]);
-        m_links[r].gate =
-            green ? static_cast<std::int8_t>(std::clamp(m_links[r].speedLimit, -1, 127)) : std::int8_t{-1};
+        const auto r = static_cast<std::size_t>(m_graph.lightUnits[k]);
+        m_cache.gates[r] =
+            green ? static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -1, 127))
+                  : std::int8_t{-1};
     }
 }
 
+// Cars put in by hand or traffic put back: count the sub-steps and the movers anew, as the last
+// step would have left them.
+void CSimulation::PrepareMovers() {
+    m_cache.subSteps = 1;
+    m_cache.moverCount = 0;
+    for (int i = 0; i < m_traffic.carCount; ++i) {
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
+        m_cache.subSteps = std::max(m_cache.subSteps, car.speed);
+        if (car.speed > 0)
+            m_cache.movers[static_cast<std::size_t>(m_cache.moverCount++)] = i;
+    }
+    m_cache.prepared = true;
+}
+
+// The cars that left are removed and the others' speeds adapt in one pass over the array: a
+// removal only fills the slot being looked at from the end, so the car in a slot is settled
+// once the pass reaches it. The sub-steps and the movers of the next step follow.
+void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
+    CarState* const cars = m_traffic.cars.data();
+    CarRecord* const records = m_traffic.records.data();
+    std::int32_t* const grid = m_traffic.carGrid.data();
+    const UnitLinks* const links = m_graph.links.data();
+    std::int32_t* const movers = m_cache.movers.data();
+    int carCount = m_traffic.carCount;
+    int subSteps = 1;
+    int moverCount = 0;
+    for (int i = 0; i < carCount; ++i) {
+        CarState& car = cars[i];
+        bool emptied = false;
+        while (car.flags & CarDeparted) {
+            const auto unit = static_cast<std::size_t>(car.unit);
+            if (grid[unit] == i)
+                grid[unit] = NoCar;
+            const int last = --carCount;
+            if (i == last) {
+                emptied = true;
+                break;
+            }
+            car = cars[last];
+            records[i] = records[last];
+            const auto moved = static_cast<std::size_t>(car.unit);
+            if (grid[moved] == last)
+                grid[moved] = i;
+        }
+        if (emptied)
+            break;
+        // A car that made every move its speed allowed speeds up; one that missed a move slows
+        // down; one that lost speed to a late slowing draw keeps it. Without branches: which of
+        // them it is comes out close to random.
+        const int moves = car.moveCount;
+        int speed = car.speed;
+        speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
+        const int clamped =
+            std::min({speed, links[car.unit].speedLimit, static_cast<int>(car.maxSpeed)});
+        speed = speed < 0 ? 0 : clamped;
+        car.speed = speed;
+        car.lastMoveCount = car.moveCount;
+        car.moveCount = 0;
+        subSteps = std::max(subSteps, speed);
+        movers[moverCount] = i;
+        moverCount += static_cast<int>(speed > 0);
+    }
+    m_traffic.carCount = carCount;
+    m_cache.subSteps = subSteps;
+    m_cache.moverCount = moverCount;
+}
+
 void CSimulation::Births() {
+    TrafficState& t = m_traffic;
     std::vector<std::uint32_t>& draws = m_scratch.draws;
-    m_random.Fill(draws.data(), m_sources.size());
-    for (std::size_t s = 0; s < m_sources.size(); ++s) {
-        SimSource& source = m_sources[s];
+    m_random.Fill(draws.data(), t.sources.size());
+    for (std::size_t s = 0; s < t.sources.size(); ++s) {
+        SimSource& source = t.sources[s];
         if (static_cast<int>(draws[s] % 100) >= source.probability)
             continue;
-        const std::int32_t unit = m_sourceUnits[s];
+        const std::int32_t unit = m_graph.sourceUnits[s];
         if (unit < 0)
             continue; // the road end lies outside the grid
         const bool counted = source.CountsInStatistics();
-        if (m_carGrid[static_cast<std::size_t>(unit)] >= 0) {
+        if (t.carGrid[static_cast<std::size_t>(unit)] >= 0) {
             if (counted)
-                ++m_stats.refused;
+                ++t.stats.refused;
             continue;
         }
         ++source.generatedCount;
         if (counted)
-            ++m_stats.generated;
-        const bool obstacle = m_pendingObstacles > 0;
+            ++t.stats.generated;
+        const bool obstacle = t.pendingObstacles > 0;
         if (obstacle) {
-            --m_pendingObstacles;
-            ++m_stats.obstaclesPresent;
-            ++m_stats.obstaclesAdded;
+            --t.pendingObstacles;
+            ++t.stats.obstaclesPresent;
+            ++t.stats.obstaclesAdded;
         }
-        const int slot = m_carCount++;
-        SimCar& record = m_cars[static_cast<std::size_t>(slot)];
-        record = SimCar{};
+        const int slot = t.carCount++;
         // Ids only tell cars apart and pick their colour; they start again at 1 rather than overflow.
-        m_lastCarId = m_lastCarId == INT_MAX ? 1 : m_lastCarId + 1;
-        record.id = m_lastCarId;
-        record.birthTime = m_stats.time;
-        record.source = &source;
-        CarState& car = m_carStates[static_cast<std::size_t>(slot)];
+        t.lastCarId = t.lastCarId == INT_MAX ? 1 : t.lastCarId + 1;
+        t.records[static_cast<std::size_t>(slot)] = {t.lastCarId, static_cast<std::int32_t>(s),
+                                                     t.stats.time};
+        CarState& car = t.cars[static_cast<std::size_t>(slot)];
         car = CarState{};
         car.unit = unit;
         car.speed = 1;
@@ -123,17 +187,25 @@ void CSimulation::Births() {
         car.slowDownPercent = obstacle ? 50 : 5;
         car.patience = 10;
         car.lastMoveCount = 1; // a birth counts as a placement, like every move
-        m_carGrid[static_cast<std::size_t>(unit)] = slot;
-        m_scratch.movers[static_cast<std::size_t>(m_scratch.moverCount++)] = slot;
+        t.carGrid[static_cast<std::size_t>(unit)] = slot;
+        m_cache.movers[static_cast<std::size_t>(m_cache.moverCount++)] = slot;
         SetHeadingFrom(car, source.heading);
     }
 }
 
 void CSimulation::PublishCars() const {
-    for (int i = 0; i < m_carCount; ++i) {
-        const CarState& car = m_carStates[static_cast<std::size_t>(i)];
-        SimCar& record = m_cars[static_cast<std::size_t>(i)];
-        const RoadUnit& unit = m_roads[static_cast<std::size_t>(car.unit)];
+    const auto count = static_cast<std::size_t>(m_traffic.carCount);
+    if (m_published.size() < count)
+        m_published.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CarState& car = m_traffic.cars[i];
+        const CarRecord& from = m_traffic.records[i];
+        SimCar& record = m_published[i];
+        const RoadUnit& unit = m_graph.roads[static_cast<std::size_t>(car.unit)];
+        record.id = from.id;
+        record.birthTime = from.birthTime;
+        record.source =
+            from.source < 0 ? nullptr : &m_traffic.sources[static_cast<std::size_t>(from.source)];
         record.speed = car.speed;
         record.maxSpeed = car.maxSpeed;
         record.slowDownPercent = car.slowDownPercent;
@@ -141,9 +213,9 @@ void CSimulation::PublishCars() const {
         record.exit = car.exit;
         record.x = unit.x;
         record.y = unit.y;
-        record.canMove = (car.flags & CanMove) != 0;
+        record.canMove = (car.flags & CarCanMove) != 0;
         record.moveCount = car.lastMoveCount;
         record.patience = car.patience;
     }
-    m_carsStale = false;
+    m_publishedStale = false;
 }

@@ -3,7 +3,7 @@
 #include "model/Direction.h"
 #include "model/Doc.h"
 #include "model/Node.h"
-#include "sim/Simulation.h"
+#include "sim/UnitGraphBuilder.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,59 +24,27 @@ constexpr int Clamp32(std::int64_t v) {
 
 } // namespace
 
-void CSimulation::FreeBuild() {
-    m_built = false;
-    std::vector<std::int32_t>().swap(m_unitMap);
-    std::vector<RoadUnit>().swap(m_roads);
-    std::vector<ExitTable>().swap(m_exitTables);
-    std::vector<UnitLinks>().swap(m_links);
-    std::vector<std::int32_t>().swap(m_sourceUnits);
-    std::vector<std::int32_t>().swap(m_carGrid);
-    std::vector<std::int32_t>().swap(m_lightUnits);
-    std::vector<std::int32_t>().swap(m_lightUnitStart);
-    m_scratch = Scratch{};
-    std::vector<SimCar>().swap(m_cars);
-    std::vector<CarState>().swap(m_carStates);
-    m_carsStale = false;
-    m_prepared = false;
-    std::vector<UnitSetup>().swap(m_setups);
-    std::vector<SourceMark>().swap(m_sourceMarks);
-    std::vector<SimSource>().swap(m_sources);
-    std::vector<SimLight>().swap(m_lights);
-    m_carCount = 0;
-}
-
-void CSimulation::BuildUnitGraph(const CDoc& doc) {
-    FreeBuild();
+void CUnitGraphBuilder::Build(const CDoc& doc) {
     // The document's own size: the graph must match the grid its nodes were checked against.
-    m_unitWidth = 2 * std::max(doc.m_width, 0);
-    m_unitHeight = 2 * std::max(doc.m_height, 0);
-    m_stats = {};
-    m_lastCarId = 0;
-    m_pendingObstacles = 0;
-
-    m_unitMap.assign(static_cast<std::size_t>(m_unitWidth) * static_cast<std::size_t>(m_unitHeight),
-                     -1);
+    m_graph = UnitGraph{};
+    m_graph.unitWidth = 2 * std::max(doc.m_width, 0);
+    m_graph.unitHeight = 2 * std::max(doc.m_height, 0);
+    m_sources.clear();
+    m_lights.clear();
+    m_graph.unitMap.assign(static_cast<std::size_t>(m_graph.unitWidth) *
+                               static_cast<std::size_t>(m_graph.unitHeight),
+                           NotRoad);
     std::size_t roadEnds = 0;
     for (const auto& node : doc.m_nodes)
         roadEnds += node->m_type == RoadEnd ? 1 : 0;
-    // Cars keep pointers to their sources: the list must not move once built.
     m_sources.reserve(roadEnds);
-    m_sourceUnits.reserve(roadEnds);
+    m_graph.sourceUnits.reserve(roadEnds);
     for (const auto& node : doc.m_nodes)
         BuildNodeUnits(*node);
     NumberRoadUnits();
-
-    const std::size_t roads = m_roads.size();
-    m_carGrid.assign(roads, -1);
-    m_scratch.Allocate(roads, m_sources.size());
-    m_cars.assign(roads, SimCar{});
-    m_carStates.assign(roads + 1, CarState{}); // and a blank record that stands for no car
-    m_carCount = 0;
-    m_built = true;
 }
 
-void CSimulation::BuildNodeUnits(const CNode& node) {
+void CUnitGraphBuilder::BuildNodeUnits(const CNode& node) {
     const NodeProps& p = node.m_props;
     const int limit = p.speedLimit;
     const int o = Wrap4(node.m_orientation);
@@ -101,13 +69,13 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
         m_sources.push_back(source);
         const int birthSetup = SetUpUnit(birth.x, birth.y, limit, -1, {{{o, 1}}});
         // Numbered later; remember the unit itself (or that it lies outside the grid).
-        m_sourceUnits.push_back(
-            birthSetup < 0 ? -1 : static_cast<std::int32_t>(birth.y * m_unitWidth + birth.x));
+        m_graph.sourceUnits.push_back(
+            birthSetup < 0 ? -1 : static_cast<std::int32_t>(birth.y * m_graph.unitWidth + birth.x));
         SetUpUnit(sink.x, sink.y, limit, -1, {});
         for (int k = 0; k < 4; ++k) {
             const UnitPos u = GetCellUnit(x, y, k);
-            if (u.x >= 0 && u.y >= 0 && u.x < m_unitWidth && u.y < m_unitHeight)
-                m_sourceMarks.push_back({u.y * m_unitWidth + u.x, s});
+            if (u.x >= 0 && u.y >= 0 && u.x < m_graph.unitWidth && u.y < m_graph.unitHeight)
+                m_sourceMarks.push_back({u.y * m_graph.unitWidth + u.x, s});
         }
         break;
     }
@@ -121,8 +89,8 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
     case StraightRoad: {
         // Only the cells inside the grid: a road from a file may run far beyond it.
         const Offset d = DirectionOffset[static_cast<std::size_t>(o)];
-        const std::int64_t gw = m_unitWidth / 2;
-        const std::int64_t gh = m_unitHeight / 2;
+        const std::int64_t gw = m_graph.unitWidth / 2;
+        const std::int64_t gh = m_graph.unitHeight / 2;
         std::int64_t first = 0;
         std::int64_t last = std::max(node.m_length, 0);
         const auto clip = [&first, &last](std::int64_t start, int step, std::int64_t size) {
@@ -195,11 +163,11 @@ void CSimulation::BuildNodeUnits(const CNode& node) {
     }
 }
 
-int CSimulation::SetUpUnit(std::int64_t x, std::int64_t y, int limit, int light,
+int CUnitGraphBuilder::SetUpUnit(std::int64_t x, std::int64_t y, int limit, int light,
                            std::array<Candidate, 3> candidates) {
-    if (x < 0 || y < 0 || x >= m_unitWidth || y >= m_unitHeight)
+    if (x < 0 || y < 0 || x >= m_graph.unitWidth || y >= m_graph.unitHeight)
         return -1;
-    std::int32_t& slot = m_unitMap[static_cast<std::size_t>(y * m_unitWidth + x)];
+    std::int32_t& slot = m_graph.unitMap[static_cast<std::size_t>(y * m_graph.unitWidth + x)];
     // Overlapping nodes (possible in a file) set a unit up twice: the later node wins, and the
     // unit is still counted once.
     if (slot < 0) {
@@ -214,7 +182,7 @@ int CSimulation::SetUpUnit(std::int64_t x, std::int64_t y, int limit, int light,
     return slot;
 }
 
-void CSimulation::SetUpRoadCell(std::int64_t cx, std::int64_t cy, int o, int limit, int light) {
+void CUnitGraphBuilder::SetUpRoadCell(std::int64_t cx, std::int64_t cy, int o, int limit, int light) {
     // The lane on the right of heading o leaves through side o, the other through side o + 2;
     // the light holds the car on the last unit of the lane leaving through side o + 2.
     const int forward = Wrap4(o);
@@ -229,12 +197,12 @@ void CSimulation::SetUpRoadCell(std::int64_t cx, std::int64_t cy, int o, int lim
     SetUpUnit(u3.x, u3.y, limit, -1, {{{back, 1}, {-1, 0}, {-1, 0}}});
 }
 
-CSimulation::UnitPos CSimulation::GetCellUnit(std::int64_t cx, std::int64_t cy, int corner) {
+CUnitGraphBuilder::UnitPos CUnitGraphBuilder::GetCellUnit(std::int64_t cx, std::int64_t cy, int corner) {
     const Offset c = CornerOffset[static_cast<std::size_t>(Wrap4(corner))];
     return {2 * cx + c.dx, 2 * cy + c.dy};
 }
 
-int CSimulation::AddLight(const NodeProps& props, UnitPos unit, int direction, bool green) {
+int CUnitGraphBuilder::AddLight(const NodeProps& props, UnitPos unit, int direction, bool green) {
     // A light that starts red swaps its durations, so that the lights of one junction change
     // together and crossing branches always show opposite colours.
     SimLight light;

@@ -97,6 +97,7 @@ TEST(TrafilaneSimInput, BadOptionsAreOneLineAndExitTwo) {
         {"run", Circuit, "--steps", "5", "--period", "0"},
         {"run", Circuit, "--steps", "5", "--seed", "-1"},
         {"run", Circuit, "--steps", "5", "--seed", "4294967296"},
+        {"run", Circuit, "--steps", "5", "--seed", "12abc"},
         {"run", Circuit, "--steps", "5", "--obstacles-at", "3"},
         {"run", Circuit, "--steps", "5", "--obstacles-at", "3:0"},
         {"run", Circuit, "--steps", "5", "--obstacles-at", "-1:2"},

@@ -148,3 +148,46 @@ def test_log_failures_raise_os_error(tmp_path, city_path):
         sim.run(10, log="/dev/full")
     assert sim.time == 10  # the steps ran; only the log was lost
     assert sim.run(5)["time"] == 15
+
+
+def test_state_files_are_the_runners_both_ways(tmp_path, city_path, run_cli):
+    # 100 steps saved by the runner, 60 more in Python, 40 more back in the runner: the log of
+    # one run of 200 steps, and the seed travels with the state.
+    whole = run_cli("run", city_path, "--steps", 200, "--period", 5, "--seed", 77, "--log",
+                    tmp_path / "whole.csv")
+    assert whole.returncode == 0, whole.stderr
+    first = run_cli("run", city_path, "--steps", 100, "--period", 5, "--seed", 77, "--log",
+                    tmp_path / "a.csv", "--save-state", tmp_path / "a.tfs")
+    assert first.returncode == 0, first.stderr
+    sim = trafilane.Simulation(trafilane.load(city_path), 1)
+    sim.load_state(tmp_path / "a.tfs")
+    assert (sim.time, sim.seed) == (100, 77)
+    sim.run(60, period=5, log=tmp_path / "b.csv")
+    sim.save_state(tmp_path / "b.tfs")
+    last = run_cli("run", city_path, "--steps", 40, "--period", 5, "--load-state",
+                   tmp_path / "b.tfs", "--log", tmp_path / "c.csv")
+    assert last.returncode == 0, last.stderr
+    assert last.stdout == whole.stdout
+    parts = b"".join((tmp_path / name).read_bytes() for name in ("a.csv", "b.csv", "c.csv"))
+    assert parts == (tmp_path / "whole.csv").read_bytes()
+
+
+def test_refused_states_raise_and_change_nothing(tmp_path, city_path):
+    sim = trafilane.Simulation(trafilane.load(city_path), 5)
+    sim.run(30)
+    sim.save_state(tmp_path / "s.tfs")
+    other = trafilane.Simulation(trafilane.city(3), 5)
+    other.run(10)
+    before = other.stats
+    with pytest.raises(trafilane.StateError, match="autre circuit"):
+        other.load_state(tmp_path / "s.tfs")
+    damaged = tmp_path / "damaged.tfs"
+    damaged.write_bytes((tmp_path / "s.tfs").read_bytes()[:-3])
+    with pytest.raises(ValueError, match="endommagé"):
+        sim.load_state(damaged)
+    with pytest.raises(OSError):
+        sim.load_state(tmp_path / "missing.tfs")
+    with pytest.raises(OSError):
+        sim.save_state(tmp_path / "no" / "such" / "dir.tfs")
+    assert other.stats == before
+    assert sim.time == 30

@@ -3,7 +3,13 @@
 #include "support/CityBuilder.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,11 +92,35 @@ struct Digest {
     }
 };
 
-std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps, bool withSources = false) {
+// One line per step: the counters, then a digest of that step's cars and of the road ends'
+// counters, so that a run that goes astray shows the first step where it did.
+std::string StepLine(const CSimulation& sim) {
+    const SimStats& s = sim.Stats();
+    Digest cars;
+    cars.Add(sim);
+    Digest sources;
+    for (const SimSource& source : sim.Sources()) {
+        sources.Add(source.generatedCount);
+        sources.Add(source.arrivedCount);
+    }
+    std::ostringstream line;
+    line << s.time << ' ' << s.generated << ' ' << s.arrived << ' ' << s.refused << ' '
+         << s.tripTimeTotal << ' ' << s.obstaclesPresent << ' ' << s.obstaclesAdded << ' '
+         << sim.CarCount() << ' ' << std::hex << cars.value << ' ' << sources.value;
+    return line.str();
+}
+
+struct SoakRun {
+    std::uint64_t digest = 0;
+    std::vector<std::string> lines;
+};
+
+SoakRun RunDigest(const CDoc& doc, std::uint32_t seed, int steps, bool withSources = false) {
     CMtRandom random(seed);
     CSimulation sim(random);
     sim.BuildUnitGraph(doc);
     Digest d;
+    SoakRun run;
     for (int i = 0; i < steps; ++i) {
         if (i % 100 == 50)
             sim.AddPendingObstacle();
@@ -101,8 +131,37 @@ std::uint64_t RunDigest(const CDoc& doc, std::uint32_t seed, int steps, bool wit
                 d.Add(source.generatedCount);
                 d.Add(source.arrivedCount);
             }
+        run.lines.push_back(StepLine(sim));
     }
-    return d.value;
+    run.digest = d.value;
+    return run;
+}
+
+// Compares a run with its log in tests/data/<name>/steps.txt and names the first line that
+// differs. With TRAFILANE_WRITE_GOLDEN set in the environment the log is written instead (after a
+// deliberate change of the rules).
+void ExpectGoldenLog(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = std::string(TRAFILANE_TEST_DATA) + "/" + name + "/steps.txt";
+    if (std::getenv("TRAFILANE_WRITE_GOLDEN") != nullptr) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        ASSERT_TRUE(out.good()) << path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing golden log " << path;
+    std::string expected;
+    std::size_t n = 0;
+    for (; n < lines.size(); ++n) {
+        ASSERT_TRUE(std::getline(in, expected)) << path << " ends before line " << n + 1;
+        ASSERT_EQ(lines[n], expected) << path << ", first difference at line " << n + 1
+                                      << " (time, generated, arrived, refused, trip time total, "
+                                         "obstacles present, obstacles added, cars, car digest, "
+                                         "road end digest)";
+    }
+    EXPECT_FALSE(std::getline(in, expected)) << path << " goes on after line " << n;
 }
 
 } // namespace
@@ -135,9 +194,11 @@ TEST(CSimulation_Soak, CityKeepsItsInvariantsStepAfterStep) {
 TEST(CSimulation_Soak, SeededRunIsReproducedExactly) {
     auto doc = MixedCity(3);
     // Pinned: a change of layout or loops must not change a single draw or its use.
-    EXPECT_EQ(RunDigest(*doc, 7, 1200), 14971435988611309223u);
+    const SoakRun run = RunDigest(*doc, 7, 1200);
+    EXPECT_EQ(run.digest, 14971435988611309223u);
+    ExpectGoldenLog("soak-mixed-3x3", run.lines);
     // The digest does follow the draws.
-    EXPECT_NE(RunDigest(*doc, 8, 200), RunDigest(*doc, 7, 200));
+    EXPECT_NE(RunDigest(*doc, 8, 200).digest, RunDigest(*doc, 7, 200).digest);
 }
 
 // Busier cities than the soak: dense traffic that fills the junctions, and faster roads with
@@ -154,21 +215,85 @@ TEST(CSimulation_Soak, LargerCityRunsAreReproducedExactly) {
     fast.props.redDuration = 4;
     const struct {
         const char* name;
+        const char* log;
         CityOptions options;
         std::uint32_t seed;
         int steps;
         std::uint64_t digest;
     } cases[] = {
-        {"dense 10 x 10", CityOptions{}, 12345, 500, 7853849296669231966u},
-        {"fast 4 x 5", fast, 99, 800, 15205700016240583186u},
+        {"dense 10 x 10", "soak-dense-10x10", CityOptions{}, 12345, 500, 7853849296669231966u},
+        {"fast 4 x 5", "soak-fast-4x5", fast, 99, 800, 15205700016240583186u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = MakeCityDoc(c.options);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(doc->m_errors.empty());
-        EXPECT_EQ(RunDigest(*doc, c.seed, c.steps, true), c.digest);
+        const SoakRun run = RunDigest(*doc, c.seed, c.steps, true);
+        EXPECT_EQ(run.digest, c.digest);
+        ExpectGoldenLog(c.log, run.lines);
     }
+}
+
+// What a snapshot needs: the traffic and the generator's state, copied out and put back, give the
+// very same run again, in the same simulation or in another one built from the same circuit.
+TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
+    auto doc = MixedCity(3);
+    CMtRandom random(31);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*doc);
+    const auto run = [](CSimulation& s, int steps) {
+        Digest d;
+        for (int i = 0; i < steps; ++i) {
+            if (i % 40 == 7)
+                s.AddPendingObstacle();
+            s.Step();
+            d.Add(s);
+            for (const SimSource& source : s.Sources()) {
+                d.Add(source.generatedCount);
+                d.Add(source.arrivedCount);
+            }
+        }
+        return d.value;
+    };
+    run(sim, 700);
+    sim.AddPendingObstacle(); // pending when saved
+    const TrafficState traffic = sim.SaveTraffic();
+    const CMtRandom::State generator = random.SaveState();
+    ASSERT_EQ(traffic.cars.size(), static_cast<std::size_t>(sim.CarCount()));
+    const std::uint64_t first = run(sim, 300);
+
+    ASSERT_TRUE(sim.RestoreTraffic(traffic));
+    random.RestoreState(generator);
+    EXPECT_EQ(sim.Stats().time, 700);
+    EXPECT_EQ(run(sim, 300), first);
+
+    CMtRandom otherRandom(5);
+    CSimulation other(otherRandom);
+    other.BuildUnitGraph(*doc);
+    ASSERT_TRUE(other.RestoreTraffic(traffic));
+    otherRandom.RestoreState(generator);
+    EXPECT_EQ(run(other, 300), first);
+}
+
+TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
+    auto small = MixedCity(2);
+    auto large = MixedCity(3);
+    CMtRandom random(1);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*small);
+    for (int i = 0; i < 50; ++i)
+        sim.Step();
+    const TrafficState traffic = sim.SaveTraffic();
+    const int cars = sim.CarCount();
+    sim.BuildUnitGraph(*large);
+    EXPECT_FALSE(sim.RestoreTraffic(traffic));
+    EXPECT_EQ(sim.Stats().time, 0);
+    CSimulation unbuilt(random);
+    EXPECT_FALSE(unbuilt.RestoreTraffic(traffic));
+    sim.BuildUnitGraph(*small);
+    EXPECT_TRUE(sim.RestoreTraffic(traffic));
+    EXPECT_EQ(sim.CarCount(), cars);
 }
 
 TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGone) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sim/Random.h"
+#include "sim/TrafficState.h"
+
+#include <cstddef>
+
+class CSimulation;
+
+// The whole state of a run between two steps: the traffic and where the generator stands in its
+// sequence. Restoring it and stepping gives exactly what stepping on would have given.
+struct SimSnapshot {
+    TrafficState traffic;
+    CMtRandom::State random;
+
+    // Bytes the snapshot holds.
+    std::size_t Bytes() const;
+};
+
+SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random);
+
+// Puts the run back to the snapshot, taken from this simulation since its last build. The road
+// ends keep the nodes they read now: a node deleted since the snapshot stays detached. False,
+// and nothing changed, for a snapshot that does not fit the simulation's graph.
+bool RestoreSnapshot(CSimulation& sim, CMtRandom& random, const SimSnapshot& snapshot);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What the step keeps between steps that follows from the graph and the traffic alone, so that
+// it need not work it out again at every step. Thrown away and worked out anew whenever the
+// traffic is changed from outside (a car put in by hand, a snapshot restored).
+struct StepCache {
+    // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
+    // (capped; a car never goes faster than 100) and its light (-1 while red).
+    std::vector<std::int8_t> gates;
+    // Bitset over the road units: a car came onto a sink there and leaves when next visited.
+    std::vector<std::uint64_t> sinkPending;
+    // Slots of the cars with speed, array order, and the number of sub-steps of the next step.
+    std::vector<std::int32_t> movers;
+    int moverCount = 0;
+    int subSteps = 1;
+    bool prepared = false; // movers and subSteps are up to date
+};
+
+// Buffers of one sub-step, sized by the build so that the step never allocates. Each sub-step
+// clears what it touched, so its cost follows the cars, not the network.
+struct StepScratch {
+    std::vector<std::int8_t> requestCount; // per road unit: requests waiting, or Vacated
+    std::vector<std::int16_t> requests;    // 8 per road unit: distances to the askers
+    // Bitsets over the road units: units the request pass visits (a ready car, or one that
+    // leaves), and units asked for.
+    std::vector<std::uint64_t> visit;
+    std::vector<std::uint64_t> requested;
+    std::vector<std::int32_t> arrivals;   // units a car moved into
+    std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
+    std::vector<std::int32_t> touched;    // units asked for
+    // The pass being served; the units freed during the pass go into visitUnits, which is done
+    // with by then.
+    std::vector<std::int32_t> queue;
+    std::vector<std::int32_t> readyCars; // slots, array order
+    // Slots of the cars that left: those whose unit is freed at the end of this sub-step from the
+    // front, those that left while not ready, and keep their unit for one more sub-step, from the
+    // back. A car leaves once, so the two never hold more than one entry per car.
+    std::vector<std::int32_t> leaving;
+    std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
+    int readyCount = 0;
+    int touchedCount = 0;
+    int arrivalCount = 0;
+    int leaveNowCount = 0;
+    int leaveLaterCount = 0;
+
+    void Allocate(std::size_t roads, std::size_t sources);
+    std::size_t Bytes() const;
+};

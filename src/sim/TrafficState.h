@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sim/SimTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the step reads and writes of a car at every sub-step, kept apart from the rest of its
+// record so that the loops over the cars stay in cache.
+struct CarState {
+    std::int32_t unit = 0; // road index
+    std::int32_t speed = 0;
+    std::int8_t slowDownPercent = 5;
+    std::int8_t maxSpeed = 100;
+    std::int8_t heading = 0;
+    std::int8_t exit = -1;
+    std::int8_t patience = 10;
+    std::uint8_t flags = 0;
+    std::uint8_t moveCount = 0;     // moves in the step being run
+    std::uint8_t lastMoveCount = 0; // moves in the last step run (what SimCar shows)
+};
+// CarState::flags
+inline constexpr std::uint8_t CarCanMove = 1;
+inline constexpr std::uint8_t CarOnSink = 2;   // no move offered for its heading: it leaves
+inline constexpr std::uint8_t CarDeparted = 4; // left the network (birthTime 0)
+
+// What the step reads of a car only when it is born or leaves.
+struct CarRecord {
+    std::int32_t id = 0;
+    std::int32_t source = -1;   // index of the road end where it was born, or -1
+    std::int64_t birthTime = 0; // 0 once the car has left the network
+};
+
+// Everything that decides what later steps do, apart from the graph and the random source: what
+// a snapshot of a run saves. A plain value: copy it out and back in.
+//
+// The car arrays of a running simulation have room for a car on every road unit (and one blank
+// state past the end that stands for no car); a saved copy holds only the carCount cars in use.
+struct TrafficState {
+    // Road ends with their counters, and the lights with their phases (and their timings).
+    std::vector<SimSource> sources;
+    std::vector<SimLight> lights;
+    // Per road unit: the car slot standing there, or NoCar (UnitCodes.h).
+    std::vector<std::int32_t> carGrid;
+    std::vector<CarState> cars;
+    std::vector<CarRecord> records;
+    int carCount = 0;
+    int pendingObstacles = 0;
+    int lastCarId = 0;
+    SimStats stats;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "sim/SimTypes.h"
+#include "sim/UnitCodes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The graph a simulation runs on, built once from a document's nodes and never changed after:
+// which units are road, their speed limits, lights and exit lists, and how they are linked.
+// Road units are numbered column by column, top to bottom: the order the step visits them in.
+
+// What the step seldom reads of a road unit.
+struct RoadUnit {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::int32_t light = -1;  // index of the light holding cars here, or -1
+    std::int32_t source = -1; // the road end the unit belongs to, or -1
+};
+
+// The eight exit lists of a unit, one per heading a car may arrive with. Most units share theirs
+// with many others, so each distinct table is stored once.
+struct alignas(64) ExitTable {
+    std::array<SimExitList, 8> lists{};
+    // The headings the lists offer, at most three, each numbered in order of first appearance:
+    // the slot of a heading in UnitLinks::steps, or NoStepSlot for any other.
+    std::array<std::int8_t, 8> stepSlot{};
+    friend bool operator==(const ExitTable&, const ExitTable&) = default;
+};
+inline constexpr std::int8_t NoStepSlot = 3;
+
+// What the step reads of a road unit where a car stands, in one record so that it costs one cache
+// line.
+struct UnitLinks {
+    std::int32_t speedLimit = 0;
+    std::uint32_t exitTable = 0; // index into UnitGraph::exitTables
+    // Per slot of the unit's exit headings (ExitTable::stepSlot): how far along the road-unit
+    // numbering the unit one step away in that heading lies, or 0 when it is not road. Neighbours
+    // are never more than two columns of units apart, so the distance fits in 16 bits. Only the
+    // headings the unit offers are kept: the step looks up no other.
+    std::array<std::int16_t, 3> steps{};
+};
+
+struct UnitGraph {
+    int unitWidth = 0;
+    int unitHeight = 0;
+    // Per unit of the grid, see UnitCodes.h: road index, NotRoad or a road end's mark.
+    std::vector<std::int32_t> unitMap;
+    std::vector<RoadUnit> roads;
+    std::vector<ExitTable> exitTables;
+    std::vector<UnitLinks> links;
+    // Birth unit of each road end as a road index, or -1 when it lies outside the grid.
+    std::vector<std::int32_t> sourceUnits;
+    // The road units each light holds, light by light: lightUnits[lightUnitStart[l]...].
+    std::vector<std::int32_t> lightUnits;
+    std::vector<std::int32_t> lightUnitStart;
+
+    bool Inside(int ux, int uy) const {
+        return ux >= 0 && uy >= 0 && ux < unitWidth && uy < unitHeight;
+    }
+    // The unit map's entry; only for a unit inside the grid.
+    std::int32_t MapEntry(int ux, int uy) const {
+        return unitMap[static_cast<std::size_t>(uy) * static_cast<std::size_t>(unitWidth) +
+                       static_cast<std::size_t>(ux)];
+    }
+    // Road index of the unit, or -1 (also outside the grid or before a build).
+    int RoadIndex(int ux, int uy) const {
+        return unitMap.empty() || !Inside(ux, uy) ? -1 : RoadOf(MapEntry(ux, uy));
+    }
+    const SimExitList& Exits(int road, int heading) const {
+        return exitTables[links[static_cast<std::size_t>(road)].exitTable]
+            .lists[static_cast<std::size_t>(heading)];
+    }
+    // The road unit one step away in that heading, or -1.
+    int Neighbour(int road, int heading) const {
+        const UnitLinks& l = links[static_cast<std::size_t>(road)];
+        const int slot = exitTables[l.exitTable].stepSlot[static_cast<std::size_t>(heading)];
+        if (slot == NoStepSlot)
+            return NeighbourOffList(road, heading);
+        const int d = l.steps[static_cast<std::size_t>(slot)];
+        return d == 0 ? -1 : road + d;
+    }
+    // The same for a heading none of the unit's lists offers (a car put in by hand).
+    int NeighbourOffList(int road, int heading) const;
+    std::size_t Bytes() const;
+};
