@@ -8,22 +8,11 @@
 #include "sim/SimController.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <unistd.h>
 
 namespace {
-
-std::uint32_t SeedFromClock() {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seq{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
-                      std::random_device{}()};
-    std::uint32_t seed = 0;
-    seq.generate(&seed, &seed + 1);
-    return seed;
-}
 
 // The log on standard output: a stream of its own on a copy of the descriptor, so that the run
 // control may close it like any log.

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     static constexpr int MaxCellSize = 60;
     static constexpr int ZoomStep = 4;
 
+    // A simulation drawing from a random source of its own, seeded from the clock.
+    explicit CGraphView(CDoc* doc, QWidget* parent = nullptr);
+    // A simulation drawing from `random` (tests and benchmarks give a fixed seed).
     CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
     ~CGraphView() override;
 
@@ -90,6 +94,7 @@ protected:
     void RefreshStatusPanes() override;
     void RenderSimBackground() override;
     void ReportLogError(const std::string& message) override;
+    void WakeForTick() override;
 
     // Qt events, handed on to the handlers below.
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +106,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSource* random, QWidget* parent);
+
     // Life cycle (GraphView.cpp)
     void AllocSimArrays();
     void OnGridResized();
@@ -143,6 +150,8 @@ private:
     bool LeftButtonBlocked() const;
     Point ToViewPixel(const QPoint& point) const;
 
+    // The random source of this view's simulation when the view owns it.
+    std::unique_ptr<IRandomSource> m_ownRandom;
     CDoc* m_doc = nullptr;
     CSimController m_sim;
     CCellPainter m_painter;

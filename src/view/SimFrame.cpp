@@ -1,6 +1,6 @@
 #include "view/SimFrame.h"
 
-#include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 #include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewColours.h"
@@ -21,9 +21,9 @@ void CSimFrame::Release() {
     m_valid = false;
 }
 
-QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
+QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                           const BackgroundPainter& background) {
-    if (!IsCurrent(geometry) || sim.Lights().size() != m_lights.size()) {
+    if (!IsCurrent(geometry) || sim.lights.size() != m_lights.size()) {
         m_geometry = geometry;
         RenderAll(sim, background);
         return QRegion(QRect(QPoint(0, 0), geometry.size));
@@ -31,7 +31,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
     const CTrafficPainter traffic(m_resources, geometry.unitSize, geometry.scale);
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
     const QRect visible = geometry.VisiblePicture();
-    const std::vector<SimLight>& lights = sim.Lights();
+    const std::vector<SimLight>& lights = sim.lights;
 
     // Everything is drawn from the cars as they are now.
     m_carsRead.resize(m_cars.size());
@@ -139,7 +139,7 @@ void CSimFrame::PaintCars(const QRect& r) {
     }
 }
 
-void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& background) {
+void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background) {
     const FrameGeometry& g = m_geometry;
     const QSize device = g.size * g.scale;
     if (m_background.size() != device) {
@@ -148,11 +148,11 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
     }
     const QRect visible = g.VisiblePicture();
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
-    m_units = sim.IsBuilt() ? traffic.UnitsNear(visible, sim.UnitWidth(), sim.UnitHeight()) : QRect();
+    m_units = traffic.UnitsNear(visible, sim.unitWidth, sim.unitHeight);
     m_cars.assign(static_cast<std::size_t>(m_units.width()) * static_cast<std::size_t>(m_units.height()), -1);
     ReadCars(sim, m_cars);
     m_lights.clear();
-    for (const SimLight& light : sim.Lights())
+    for (const SimLight& light : sim.lights)
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
@@ -178,7 +178,7 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         if (band.isEmpty())
             continue;
         canvas.SetClip(band);
-        traffic.PaintLights(canvas, sim.Lights());
+        traffic.PaintLights(canvas, sim.lights);
         PaintCars(band);
     }
 
@@ -190,22 +190,22 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
 
 // The cars in array order rather than unit by unit: one pass over the records instead of a
 // scattered read for every unit in sight.
-void CSimFrame::ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const {
+void CSimFrame::ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const {
     std::fill(codes.begin(), codes.end(), std::int8_t{CTrafficPainter::NoCar});
     if (m_units.isEmpty())
         return;
     const auto height = static_cast<std::size_t>(m_units.height());
-    for (const SimCar& car : sim.Cars()) {
+    for (const TrafficCar& car : sim.cars) {
         if (!m_units.contains(car.x, car.y))
             continue;
         codes[static_cast<std::size_t>(car.x - m_units.left()) * height + static_cast<std::size_t>(car.y - m_units.top())] =
-            static_cast<std::int8_t>(CTrafficPainter::CarColourIndex(car));
+            static_cast<std::int8_t>(car.shade);
     }
 }
 
-void CSimFrame::IndexLights(const CSimulation& sim) {
+void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
     const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
-    const std::vector<SimLight>& lights = sim.Lights();
+    const std::vector<SimLight>& lights = sim.lights;
     const auto height = static_cast<std::size_t>(m_units.height());
     const std::size_t units = m_cars.size();
     const QRect visible = m_geometry.VisiblePicture();

@@ -9,9 +9,9 @@
 #include <vector>
 
 class CPixelCanvas;
-class CSimulation;
 class CViewResources;
 struct SimLight;
+struct TrafficSnapshot;
 
 // Where a window shows the picture: the view pixel at its top-left corner, its size in view
 // pixels, device pixels per view pixel, and the size of the whole picture.
@@ -48,7 +48,7 @@ public:
     // changed, in window pixels: all of it after a new background. `background` draws the
     // network into a canvas already filled with the window colour and clipped to a band of
     // the picture (it is called for each band in turn).
-    QRegion Update(const FrameGeometry& geometry, const CSimulation& sim,
+    QRegion Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                    const BackgroundPainter& background);
 
     const QImage& Frame() const { return m_frame; }
@@ -60,9 +60,9 @@ public:
     static constexpr int BandHeight = 32;
 
 private:
-    void RenderAll(const CSimulation& sim, const BackgroundPainter& background);
-    void ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const;
-    void IndexLights(const CSimulation& sim);
+    void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
+    void ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const;
+    void IndexLights(const TrafficSnapshot& sim);
     // Draws the pixels of `r` again from the background up: the lights `lights` (indices in
     // list order, those that may meet r) and every car whose square meets r.
     void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
