@@ -32,7 +32,7 @@ void CSimController::SetDocument(CDoc* doc) {
 
 void CSimController::OnSimRun() {
     if (m_timerActive) {
-        OnSimPause();
+        StopTicking();
     } else {
         if (m_doc == nullptr)
             return;
@@ -94,22 +94,24 @@ void CSimController::BuildRun() {
 
 void CSimController::OnSimPause() {
     if (m_timerActive) {
-        m_host.KillTimer();
-        m_tickOwed = false;
-        // The step in progress ends; the rest of the tick waits for the run to go on.
-        if (m_inFlight) {
-            Halt();
-            m_timerActive = false;
-            if (!m_batch)
-                return;
+        StopTicking();
+        // Paused in the middle of a tick: the picture shows where it stopped.
+        if (m_batch) {
             m_host.RedrawNow();
             m_host.RefreshStatusPanes();
-            return;
         }
+        return;
     }
-    m_timerActive = !m_timerActive;
-    if (m_timerActive)
-        m_host.SetTimer(m_timerInterval);
+    m_timerActive = true;
+    m_host.SetTimer(m_timerInterval);
+}
+
+// The step in progress ends; the rest of its tick waits for the run to go on.
+void CSimController::StopTicking() {
+    m_host.KillTimer();
+    m_tickOwed = false;
+    Halt();
+    m_timerActive = false;
 }
 
 void CSimController::SetTimerInterval(int ms) {
@@ -227,6 +229,9 @@ void CSimController::TakeCommands() {
 }
 
 void CSimController::EndTick() {
+    // Commands that came after the last step began are the next step's.
+    if (m_inboxFull.load())
+        TakeCommands();
     m_front = 1 - m_front;
     m_tickRunning = false;
     if (!m_batch || m_batch->done < m_batch->steps)
@@ -251,7 +256,6 @@ void CSimController::Halt() {
     m_worker->Wait();
     m_inFlight = false;
     m_haltAsked = false;
-    // Commands sent during the last step are the next step's.
     if (m_inboxFull.load())
         TakeCommands();
     if (m_batch && m_batch->done == m_batch->steps) {

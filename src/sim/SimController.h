@@ -164,6 +164,7 @@ private:
     // Waits for the step in progress on the worker; the batch stays, half done or done.
     void Halt();
     void DropBatch();
+    void StopTicking();
     void SyncStatisticsFlags();
     void EmptyLog();
     void WriteLogLine(const std::string& line);
