@@ -160,6 +160,9 @@ void CSimController::StartTick() {
     if (!m_running || !m_timerActive || !m_sim.IsBuilt())
         return;
     if (m_inFlight) {
+        // One tick owed is enough: the timer rests until it starts, rather than keep the
+        // window's thread busy while the worker needs the core.
+        m_host.KillTimer();
         m_tickOwed = true;
         return;
     }
@@ -243,6 +246,7 @@ void CSimController::EndTick() {
     // The next tick steps while this one is drawn.
     if (m_tickOwed) {
         m_tickOwed = false;
+        m_host.SetTimer(m_timerInterval);
         StartTick();
     }
     m_host.RedrawNow();
