@@ -66,11 +66,8 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
         if (green == m_lights[l])
             continue;
         m_lights[l] = green;
-        const QRect r = traffic.LightRect(lights[l]) & visible;
-        meeting.clear();
-        for (const std::int32_t j : m_visibleLights)
-            if (traffic.LightRect(lights[static_cast<std::size_t>(j)]).intersects(r))
-                meeting.push_back(j);
+        const QRect r = m_lightRects[l] & visible;
+        LightsMeeting(r, meeting);
         Redraw(r, lights, meeting.data(), meeting.data() + meeting.size());
         MarkDirty(r);
         changed = true;
@@ -210,9 +207,36 @@ void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
     const std::size_t units = m_cars.size();
     const QRect visible = m_geometry.VisiblePicture();
     m_visibleLights.clear();
-    for (std::size_t l = 0; l < lights.size(); ++l)
-        if (traffic.LightRect(lights[l]).intersects(visible))
+    m_lightRects.resize(lights.size());
+    for (std::size_t l = 0; l < lights.size(); ++l) {
+        m_lightRects[l] = traffic.LightRect(lights[l]);
+        if (m_lightRects[l].intersects(visible))
             m_visibleLights.push_back(static_cast<std::int32_t>(l));
+    }
+    // The visible lights by the unit they stand on, each unit's in list order; those standing
+    // outside the units in sight apart.
+    std::vector<std::int32_t> anchored(units + 1, 0);
+    m_strayLights.clear();
+    const auto unitOf = [&](const SimLight& light) {
+        return static_cast<std::size_t>(light.x - m_units.left()) * height +
+               static_cast<std::size_t>(light.y - m_units.top());
+    };
+    for (const std::int32_t l : m_visibleLights) {
+        const SimLight& light = lights[static_cast<std::size_t>(l)];
+        if (m_units.contains(light.x, light.y))
+            ++anchored[unitOf(light) + 1];
+        else
+            m_strayLights.push_back(l);
+    }
+    for (std::size_t u = 0; u < units; ++u)
+        anchored[u + 1] += anchored[u];
+    m_lightAnchorStart = anchored;
+    m_lightsAnchored.assign(static_cast<std::size_t>(anchored[units]), 0);
+    for (const std::int32_t l : m_visibleLights) {
+        const SimLight& light = lights[static_cast<std::size_t>(l)];
+        if (m_units.contains(light.x, light.y))
+            m_lightsAnchored[static_cast<std::size_t>(anchored[unitOf(light)]++)] = l;
+    }
     // Two passes: count per unit, then place, so that each unit's lights stay in list order.
     std::vector<std::int32_t> count(units + 1, 0);
     auto forUnitsOf = [&](std::size_t light, auto&& f) {
@@ -234,6 +258,34 @@ void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
         forUnitsOf(l, [&](std::size_t u) {
             m_lightsOfUnit[static_cast<std::size_t>(count[u]++)] = static_cast<std::int32_t>(l);
         });
+}
+
+// A light's picture lies within a unit of the unit it stands on: the lights meeting `r` stand on
+// the units near it.
+void CSimFrame::LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const {
+    out.clear();
+    if (r.isEmpty())
+        return;
+    const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
+    const QRect near =
+        traffic.UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1).adjusted(-1, -1, 1, 1) & m_units;
+    const auto height = static_cast<std::size_t>(m_units.height());
+    for (int ux = near.left(); ux <= near.right(); ++ux) {
+        for (int uy = near.top(); uy <= near.bottom(); ++uy) {
+            const std::size_t u = static_cast<std::size_t>(ux - m_units.left()) * height +
+                                  static_cast<std::size_t>(uy - m_units.top());
+            for (std::int32_t k = m_lightAnchorStart[u]; k < m_lightAnchorStart[u + 1]; ++k) {
+                const std::int32_t l = m_lightsAnchored[static_cast<std::size_t>(k)];
+                if (m_lightRects[static_cast<std::size_t>(l)].intersects(r))
+                    out.push_back(l);
+            }
+        }
+    }
+    for (const std::int32_t l : m_strayLights)
+        if (m_lightRects[static_cast<std::size_t>(l)].intersects(r))
+            out.push_back(l);
+    // Painted in list order, as in a whole frame.
+    std::sort(out.begin(), out.end());
 }
 
 void CSimFrame::MarkDirty(const QRect& r) {

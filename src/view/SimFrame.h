@@ -68,6 +68,8 @@ private:
     void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
                 const std::int32_t* lightEnd);
     void PaintCars(const QRect& r);
+    // The visible lights whose picture meets `r`, in list order.
+    void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
     QRegion DirtyRegion() const;
 
@@ -87,6 +89,12 @@ private:
     std::vector<std::int32_t> m_lightStart;
     std::vector<std::int32_t> m_lightsOfUnit;
     std::vector<std::int32_t> m_visibleLights; // whose disc meets the window, in list order
+    std::vector<QRect> m_lightRects;           // of every light, in view pixels
+    // The visible lights standing on each unit of m_units (column by column), in list order:
+    // m_lightsAnchored[m_lightAnchorStart[i]] to m_lightsAnchored[m_lightAnchorStart[i + 1]].
+    std::vector<std::int32_t> m_lightAnchorStart;
+    std::vector<std::int32_t> m_lightsAnchored;
+    std::vector<std::int32_t> m_strayLights; // visible, standing outside m_units
     // Blocks of BlockSize window pixels drawn again by the last tick, row by row.
     int m_blockColumns = 0;
     int m_blockRows = 0;
