@@ -8,6 +8,36 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// A row of a redrawn square is a few tens of bytes: a library call for each would cost more than
+// the copy, and a tick makes hundreds of thousands of them.
+inline void CopyRow(QRgb* dst, const QRgb* src, int n) {
+#if defined(__SSE2__)
+    if (n <= 32) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (i + 2 <= n) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+            i += 2;
+        }
+        if (i < n)
+            dst[i] = src[i];
+        return;
+    }
+#endif
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(QRgb));
+}
+
+} // namespace
+
 void CSimFrame::Release() {
     m_background = QImage();
     m_frame = QImage();
@@ -89,9 +119,8 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
     const int width = r.width() * s;
     const int yEnd = (r.bottom() + 1 - o.y()) * s;
     for (int y = (r.top() - o.y()) * s; y < yEnd; ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
-                    reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0,
-                    static_cast<std::size_t>(width) * sizeof(QRgb));
+        CopyRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
+                reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0, width);
     if (lightFirst != lightEnd) {
         const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
         CPixelCanvas canvas(m_frame, o, s);
