@@ -16,10 +16,11 @@ constexpr int SimTimerId = 1;
 CSimController::CSimController(ISimHost& host, IRandomSource& random)
     : m_sim(random), m_host(host) {}
 
-// The host may already be half destroyed when its controller goes: the worker ends without
-// waking it, and only the file is closed here.
+// The host may already be half destroyed when its controller goes: nothing is asked of it here
+// (a host that hands ticks to the worker calls Shutdown first), the worker only ends.
 CSimController::~CSimController() {
-    Shutdown();
+    m_haltAsked = true;
+    m_worker.reset();
     if (m_logFile != nullptr)
         std::fclose(m_logFile);
 }

@@ -88,7 +88,8 @@ public:
     void CollectTick();
     // A tick is on the worker thread.
     bool TickInFlight() const { return m_inFlight; }
-    // Stops the worker for good (the host is going): waits for the step in progress.
+    // Stops the worker for good: waits for the step in progress. A host that calls StartTick
+    // calls this before it goes, so that no tick wakes it any more.
     void Shutdown();
     // Leaves simulation mode without any check (the network the run was built from is gone):
     // stops the timer; cars, statistics and log stay. The caller redraws.
