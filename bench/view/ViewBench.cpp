@@ -15,6 +15,8 @@
 
 #include <malloc.h>
 
+#include <cstring>
+
 #include <memory>
 
 namespace {
@@ -147,6 +149,7 @@ private slots:
             }
         }
         QCOMPARE(cars, 100000);
+        m_view->Sim().RefreshTraffic();
         m_view->viewport()->repaint();
         m_view->hide();
     }
@@ -174,26 +177,41 @@ private slots:
         CSimulation& sim = m_view->Sim().m_sim;
         QBENCHMARK {
             sim.Step();
+            m_view->Sim().RefreshTraffic();
             host.RedrawNow();
         }
         m_view->hide();
     }
-    // The drawing of a tick without its step: each step runs outside the measure.
+    // The drawing of a tick without its step (each step and its copy of the traffic run
+    // outside the measure), against one copy of a whole frame of the window's size.
     void simulationTickDrawing() {
         ShowSimView();
         ISimHost& host = *m_view;
         CSimulation& sim = m_view->Sim().m_sim;
         host.RedrawNow();
+        const QSize device = m_view->viewport()->size() * m_view->viewport()->devicePixelRatio();
+        QImage from(device, QImage::Format_RGB32);
+        QImage to(device, QImage::Format_RGB32);
+        from.fill(Qt::gray);
+        to.fill(Qt::white);
         constexpr int Ticks = 20;
         qint64 total = 0;
+        qint64 copies = 0;
         for (int i = 0; i < Ticks; ++i) {
             sim.Step();
+            m_view->Sim().RefreshTraffic();
             QElapsedTimer timer;
             timer.start();
             host.RedrawNow();
             total += timer.nsecsElapsed();
+            timer.restart();
+            std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+            copies += timer.nsecsElapsed();
         }
-        QTest::setBenchmarkResult(static_cast<qreal>(total) / 1e6 / Ticks, QTest::WalltimeMilliseconds);
+        const double tick = static_cast<double>(total) / 1e6 / Ticks;
+        const double copy = static_cast<double>(copies) / 1e6 / Ticks;
+        qInfo("tick drawing %.2f ms, one frame copy %.2f ms: %.2f x", tick, copy, tick / copy);
+        QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
         m_view->hide();
     }
     // The step alone, to be taken off the tick.

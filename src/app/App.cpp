@@ -11,7 +11,6 @@
 #include "model/Doc.h"
 #include "view/GraphView.h"
 
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -26,17 +25,8 @@ CApp* theApp = nullptr;
 // The pictures are compiled into the static library; this keeps the linker from dropping them.
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
-namespace {
-
-std::uint32_t ClockSeed() {
-    const auto ns = QDateTime::currentMSecsSinceEpoch() ^ (QCoreApplication::applicationPid() << 16);
-    return static_cast<std::uint32_t>(ns ^ (ns >> 32));
-}
-
-} // namespace
-
 CApp::CApp(int& argc, char** argv)
-    : QApplication(argc, argv), m_defaultProps(CurrentDefaultProps()), m_random(ClockSeed()),
+    : QApplication(argc, argv), m_defaultProps(CurrentDefaultProps()),
       m_qtPrompts(std::make_unique<CQtPrompts>()), m_prompts(m_qtPrompts.get()) {
     theApp = this;
     InitAppResources();

@@ -4,7 +4,6 @@
 #include "model/CmdTarget.h"
 #include "model/DocObserver.h"
 #include "model/NodeProps.h"
-#include "sim/Random.h"
 #include "view/ViewShell.h"
 
 #include <QApplication>
@@ -18,8 +17,7 @@ class CMainFrame;
 class CQtPrompts;
 class IUserPrompts;
 
-// The application: holds the default properties every new node receives, the one random source
-// of all simulations, the document template, the main frame and the settings. It is the shell
+// The application: holds the default properties every new node receives, the document template, the main frame and the settings. It is the shell
 // every view and document talks back to, and the last stage of the command route.
 class CApp : public QApplication,
              public IViewShell,
@@ -45,7 +43,6 @@ public:
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     CDocTemplate& DocTemplate() { return *m_docTemplate; }
-    IRandomSource& Random() { return m_random; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
     IUserPrompts& Prompts() { return *m_prompts; }
     // Tests answer the modal questions themselves; null restores the real dialogs.
@@ -80,7 +77,6 @@ private:
     void LoadQtTranslations();
     void OnFileOpen();
 
-    CMtRandom m_random;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
     IUserPrompts* m_prompts = nullptr;

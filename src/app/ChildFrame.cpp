@@ -9,11 +9,12 @@
 #include <QCloseEvent>
 #include <QIcon>
 
-CChildFrame::CChildFrame(CDoc* doc, IRandomSource& random, QWidget* parent)
+CChildFrame::CChildFrame(CDoc* doc, QWidget* parent)
     : QMdiSubWindow(parent), m_doc(doc) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/circuit.svg")));
-    m_view = new CGraphView(doc, random, this);
+    // Each window simulates with a random source of its own.
+    m_view = new CGraphView(doc, this);
     setWidget(m_view);
     connect(m_view, &CGraphView::documentStateChanged, this,
             [this] { theApp->DocTemplate().UpdateFrameTitles(m_doc); });

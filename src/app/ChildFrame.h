@@ -6,14 +6,13 @@
 
 class CDoc;
 class CGraphView;
-class IRandomSource;
 
 // One circuit window: a view onto a document, opened maximised, its caption carrying the
 // document's title. Carries the document's file commands (save, save as, close).
 class CChildFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
 public:
-    CChildFrame(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
+    explicit CChildFrame(CDoc* doc, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
     CGraphView* GetActiveView() const { return m_view; }

@@ -63,7 +63,7 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
 }
 
 CChildFrame* CDocTemplate::CreateNewFrame(CDoc* doc) {
-    auto* frame = new CChildFrame(doc, theApp->Random());
+    auto* frame = new CChildFrame(doc);
     theApp->MainFrame()->AddChildFrame(frame);
     UpdateFrameTitles(doc);
     return frame;

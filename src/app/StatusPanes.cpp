@@ -116,7 +116,12 @@ QString CStatusPanes::SourceText(const CGraphView* view, QPoint globalCursor) {
     const SimSource* source = sim.SourceAt(ux, uy);
     if (source == nullptr)
         return {};
-    return FormatPair(SourceFormat, source->generatedCount, source->arrivedCount);
+    // The counts as of the last tick: the simulation itself may be stepping.
+    const std::vector<SourceCounts>& counts = view->Sim().Traffic().sources;
+    const auto index = static_cast<std::size_t>(source - sim.Sources().data());
+    if (index >= counts.size())
+        return {};
+    return FormatPair(SourceFormat, counts[index].generated, counts[index].arrived);
 }
 
 QString CStatusPanes::StatsText(const CGraphView* view) {

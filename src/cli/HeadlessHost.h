@@ -17,6 +17,7 @@ public:
     void RefreshStatusPanes() override {}
     void RenderSimBackground() override {}
     void ReportLogError(const std::string& message) override;
+    bool ShowsTraffic() const override { return false; }
 
     bool LogFailed() const { return m_logFailed; }
 

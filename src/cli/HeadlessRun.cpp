@@ -10,7 +10,6 @@
 #include "sim/SimController.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <sstream>

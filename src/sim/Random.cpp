@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <chrono>
+#include <random>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +50,15 @@ inline __m128i Temper4(__m128i y) {
 #endif
 
 } // namespace
+
+std::uint32_t SeedFromClock() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    std::seed_seq seq{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                      std::random_device{}()};
+    std::uint32_t seed = 0;
+    seq.generate(&seed, &seed + 1);
+    return seed;
+}
 
 void CMtRandom::Seed(std::uint32_t seed) {
     m_state[0] = seed;

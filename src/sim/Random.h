@@ -19,6 +19,10 @@ public:
     }
 };
 
+// A seed that differs from run to run and from one simulation to the next: the clock mixed with
+// the system's entropy source.
+std::uint32_t SeedFromClock();
+
 // The program's generator: the 32-bit Mersenne Twister, output for output the sequence of
 // std::mt19937 with the same seed, so that a run with a given seed can be reproduced. Its own
 // implementation hands out many draws at once without a call per draw.

@@ -2,6 +2,7 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "sim/SimWorker.h"
 #include "sim/StatsFormat.h"
 
 #include <algorithm>
@@ -11,25 +12,16 @@ namespace {
 
 constexpr int SimTimerId = 1;
 
-// Clears the tick flag on every way out of a batch.
-class TickGuard {
-public:
-    explicit TickGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TickGuard() { m_flag = false; }
-    TickGuard(const TickGuard&) = delete;
-    TickGuard& operator=(const TickGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 } // namespace
 
 CSimController::CSimController(ISimHost& host, IRandomSource& random)
     : m_sim(random), m_host(host) {}
 
-// The host may already be half destroyed when its controller goes: only the file is closed here.
+// The host may already be half destroyed when its controller goes: nothing is asked of it here
+// (a host that hands ticks to the worker calls Shutdown first), the worker only ends.
 CSimController::~CSimController() {
+    m_haltAsked = true;
+    m_worker.reset();
     if (m_logFile != nullptr)
         std::fclose(m_logFile);
 }
@@ -42,7 +34,7 @@ void CSimController::SetDocument(CDoc* doc) {
 
 void CSimController::OnSimRun() {
     if (m_timerActive) {
-        OnSimPause();
+        StopTicking();
     } else {
         if (m_doc == nullptr)
             return;
@@ -53,12 +45,12 @@ void CSimController::OnSimRun() {
         }
     }
     m_running = !m_running;
+    // A stop ends the tick that was paused in its middle; a start begins afresh.
+    DropBatch();
     if (m_running) {
         if (m_logFile != nullptr)
             EmptyLog();
-        // A fresh build sized to the grid as it is now, whatever the view allocated before.
-        m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
-        m_sim.BuildUnitGraph(*m_doc);
+        BuildRun();
         m_host.RenderSimBackground();
     }
     m_host.RedrawNow();
@@ -67,12 +59,61 @@ void CSimController::OnSimRun() {
     m_host.RefreshStatusPanes();
 }
 
+// The run is built from copies of the document's nodes: the road ends it counts with stay its
+// own, so that edits of the document never touch what a stepping thread reads. Only the road
+// ends are kept once built: the simulation refers to no other node.
+void CSimController::BuildRun() {
+    CDoc circuit;
+    circuit.m_width = m_doc->m_width;
+    circuit.m_height = m_doc->m_height;
+    circuit.m_nodes.reserve(m_doc->m_nodes.size());
+    for (const auto& node : m_doc->m_nodes)
+        circuit.m_nodes.push_back(std::make_unique<CNode>(*node));
+    // A fresh build sized to the grid as it is now, whatever the view allocated before.
+    m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
+    m_sim.BuildUnitGraph(circuit);
+
+    m_roadEnds.clear();
+    m_roadEndCopies.clear();
+    for (std::size_t i = 0; i < circuit.m_nodes.size(); ++i) {
+        if (circuit.m_nodes[i]->m_type != RoadEnd)
+            continue;
+        CNode* copy = circuit.m_nodes[i].get();
+        m_roadEnds.push_back({m_doc->m_nodes[i].get(), copy, copy->m_props.statistics});
+        m_roadEndCopies.push_back(std::move(circuit.m_nodes[i]));
+    }
+    circuit.m_nodes.clear();
+
+    {
+        const std::lock_guard lock(m_inboxMutex);
+        m_inbox = {};
+        m_inboxFull = false;
+        m_obstacleTimes.clear();
+    }
+    m_traffic[1 - m_front].Clear();
+    RefreshTraffic();
+}
+
 void CSimController::OnSimPause() {
-    if (m_timerActive)
-        m_host.KillTimer();
-    m_timerActive = !m_timerActive;
-    if (m_timerActive)
-        m_host.SetTimer(m_timerInterval);
+    if (m_timerActive) {
+        StopTicking();
+        // Paused in the middle of a tick: the picture shows where it stopped.
+        if (m_batch) {
+            m_host.RedrawNow();
+            m_host.RefreshStatusPanes();
+        }
+        return;
+    }
+    m_timerActive = true;
+    m_host.SetTimer(m_timerInterval);
+}
+
+// The step in progress ends; the rest of its tick waits for the run to go on.
+void CSimController::StopTicking() {
+    m_host.KillTimer();
+    m_tickOwed = false;
+    Halt();
+    m_timerActive = false;
 }
 
 void CSimController::SetTimerInterval(int ms) {
@@ -84,8 +125,21 @@ void CSimController::SetTimerInterval(int ms) {
 }
 
 void CSimController::OnSimAddObstacle() {
-    if (m_running)
-        m_sim.AddPendingObstacle();
+    if (!m_running)
+        return;
+    const std::lock_guard lock(m_inboxMutex);
+    if (m_inFlight) {
+        ++m_inbox.obstacles;
+        m_inboxFull = true;
+        return;
+    }
+    m_sim.AddPendingObstacle();
+    m_obstacleTimes.push_back(m_sim.Stats().time);
+}
+
+std::vector<std::int64_t> CSimController::ObstacleRequestTimes() const {
+    const std::lock_guard lock(m_inboxMutex);
+    return m_obstacleTimes;
 }
 
 void CSimController::OnLogEnable() {
@@ -94,35 +148,187 @@ void CSimController::OnLogEnable() {
 }
 
 void CSimController::OnTimer(int id) {
-    if (id != SimTimerId || m_tickRunning)
+    if (id != SimTimerId || m_tickRunning || m_inFlight)
         return;
-    // A tick already queued when the run stopped finds nothing to step.
-    if (!m_running || !m_sim.IsBuilt())
+    // A tick already queued when the run stopped or paused finds nothing to step.
+    if (!m_running || !m_timerActive || !m_sim.IsBuilt())
         return;
-    {
-        const TickGuard guard(m_tickRunning);
-        const int steps = std::max(m_stepsPerTick, 1);
-        const SimStats before = m_sim.Stats();
-        // 64 bits: ten thousand steps of a large city's cars exceed a 32-bit sum.
-        std::int64_t carSum = 0;
-        for (int i = 0; i < steps; ++i) {
-            if (m_beforeStep)
-                m_beforeStep(m_sim);
-            carSum += m_sim.CarCount();
-            m_sim.Step();
-        }
+    BeginTick();
+    RunBatch();
+    EndTick();
+}
+
+void CSimController::StartTick() {
+    if (!m_running || !m_timerActive || !m_sim.IsBuilt())
+        return;
+    if (m_inFlight) {
+        // One tick owed is enough: the timer rests until it starts, rather than keep the
+        // window's thread busy while the worker needs the core.
+        m_host.KillTimer();
+        m_tickOwed = true;
+        return;
+    }
+    if (m_worker == nullptr)
+        m_worker = std::make_unique<CSimWorker>([this] { m_host.WakeForTick(); });
+    BeginTick();
+    m_inFlight = true;
+    m_worker->Start([this] { RunBatch(); });
+}
+
+void CSimController::CollectTick() {
+    if (!m_inFlight || !m_worker->JobEnded())
+        return;
+    m_worker->Wait();
+    m_inFlight = false;
+    EndTick();
+}
+
+// A tick reads the period and the log choice when it begins; a tick paused in its middle goes
+// on with its own.
+void CSimController::BeginTick() {
+    SyncStatisticsFlags();
+    if (!m_batch) {
+        Batch batch;
+        batch.steps = std::max(m_stepsPerTick, 1);
+        batch.before = m_sim.Stats();
+        batch.log = m_logEnabled && m_logFile != nullptr;
+        batch.logGeneration = m_logGeneration;
+        m_batch = batch;
+    }
+    m_haltAsked = false;
+    m_tickRunning = true;
+}
+
+void CSimController::RunBatch() {
+    Batch& batch = *m_batch;
+    while (batch.done < batch.steps) {
+        if (m_haltAsked.load(std::memory_order_relaxed))
+            break;
+        if (m_inboxFull.load(std::memory_order_acquire))
+            TakeCommands();
+        if (m_beforeStep)
+            m_beforeStep(m_sim);
+        batch.carSum += m_sim.CarCount();
+        m_sim.Step();
+        ++batch.done;
+    }
+    if (batch.done == batch.steps) {
         SimStats& after = m_sim.Stats();
-        ComputeBatchRates(before, after, steps);
-        if (m_logEnabled && m_logFile != nullptr)
-            WriteLogLine(FormatLogLine(before, after, AverageCars(carSum, steps)));
+        ComputeBatchRates(batch.before, after, batch.steps);
+        if (batch.log)
+            batch.line = FormatLogLine(batch.before, after, AverageCars(batch.carSum, batch.steps));
+    }
+    m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic());
+}
+
+void CSimController::TakeCommands() {
+    const std::lock_guard lock(m_inboxMutex);
+    for (int i = 0; i < m_inbox.obstacles; ++i) {
+        m_sim.AddPendingObstacle();
+        m_obstacleTimes.push_back(m_sim.Stats().time);
+    }
+    for (const auto& [copy, flag] : m_inbox.statistics)
+        copy->m_props.statistics = flag;
+    m_inbox = {};
+    m_inboxFull = false;
+}
+
+void CSimController::EndTick() {
+    // Commands that came after the last step began are the next step's.
+    if (m_inboxFull.load())
+        TakeCommands();
+    m_front = 1 - m_front;
+    m_tickRunning = false;
+    if (!m_batch || m_batch->done < m_batch->steps)
+        return;
+    const Batch batch = std::move(*m_batch);
+    m_batch.reset();
+    if (batch.log && m_logFile != nullptr && batch.logGeneration == m_logGeneration)
+        WriteLogLine(batch.line);
+    // The next tick steps while this one is drawn.
+    if (m_tickOwed) {
+        m_tickOwed = false;
+        m_host.SetTimer(m_timerInterval);
+        StartTick();
     }
     m_host.RedrawNow();
     m_host.RefreshStatusPanes();
 }
 
+void CSimController::Halt() {
+    if (!m_inFlight)
+        return;
+    m_haltAsked = true;
+    m_worker->Wait();
+    m_inFlight = false;
+    m_haltAsked = false;
+    if (m_inboxFull.load())
+        TakeCommands();
+    if (m_batch && m_batch->done == m_batch->steps) {
+        // It ran to its end before the halt: ended as any other tick, without a next one.
+        const bool owed = std::exchange(m_tickOwed, false);
+        EndTick();
+        m_tickOwed = owed;
+        return;
+    }
+    m_front = 1 - m_front;
+    m_tickRunning = false;
+}
+
+void CSimController::DropBatch() {
+    Halt();
+    m_batch.reset();
+    m_tickOwed = false;
+    m_tickRunning = false;
+}
+
+void CSimController::Shutdown() {
+    DropBatch();
+    m_worker.reset();
+}
+
+void CSimController::RefreshTraffic() {
+    if (m_inFlight)
+        return;
+    m_traffic[m_front].Take(m_sim, m_host.ShowsTraffic());
+}
+
+void CSimController::OnDocumentChanged() {
+    if (m_running)
+        SyncStatisticsFlags();
+}
+
+void CSimController::OnNodesDeleting(const std::vector<const CNode*>& nodes) {
+    if (m_roadEnds.empty())
+        return;
+    SyncStatisticsFlags();
+    // A whole document may be going: look the nodes up in a sorted copy.
+    std::vector<const CNode*> doomed(nodes);
+    std::sort(doomed.begin(), doomed.end(), std::less<>());
+    for (RoadEndCopy& end : m_roadEnds)
+        if (end.node != nullptr && std::binary_search(doomed.begin(), doomed.end(), end.node, std::less<>()))
+            end.node = nullptr;
+}
+
+void CSimController::SyncStatisticsFlags() {
+    const std::lock_guard lock(m_inboxMutex);
+    for (RoadEndCopy& end : m_roadEnds) {
+        if (end.node == nullptr || end.node->m_props.statistics == end.sent)
+            continue;
+        end.sent = end.node->m_props.statistics;
+        if (m_inFlight) {
+            m_inbox.statistics.emplace_back(end.copy, end.sent);
+            m_inboxFull = true;
+        } else {
+            end.copy->m_props.statistics = end.sent;
+        }
+    }
+}
+
 void CSimController::ForceStop() {
     if (m_timerActive)
         m_host.KillTimer();
+    DropBatch();
     m_timerActive = false;
     m_running = false;
 }
@@ -130,7 +336,7 @@ void CSimController::ForceStop() {
 std::string CSimController::StatisticsText() const {
     if (!m_running)
         return {};
-    return FormatStatisticsText(m_sim.Stats(), m_sim.CarCount());
+    return FormatStatisticsText(Traffic().stats, Traffic().carCount);
 }
 
 bool CSimController::OnCommand(int id) {

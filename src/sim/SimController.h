@@ -2,12 +2,22 @@
 
 #include "model/CmdTarget.h"
 #include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CDoc;
+class CNode;
+class CSimWorker;
 
 // What the run control needs of the window that shows the simulation. The Qt view implements it;
 // the command-line runner and the tests use a few lines of their own.
@@ -21,6 +31,11 @@ public:
     virtual void RefreshStatusPanes() = 0;
     virtual void RenderSimBackground() = 0; // the network picture behind the cars
     virtual void ReportLogError(const std::string& message) = 0;
+    // Called on the worker's thread when a tick handed to it by StartTick has run: the host has
+    // CSimController::CollectTick called on its own thread. Only hosts that call StartTick.
+    virtual void WakeForTick() {}
+    // False for a host that never draws the traffic: the copy for the picture is spared.
+    virtual bool ShowsTraffic() const { return true; }
 };
 
 // The string of the run command's refusal.
@@ -30,6 +45,12 @@ inline constexpr const char* ErrorsLeftText =
 
 // Run control of one view: start, pause, stop, ticks of m_stepsPerTick steps, batch statistics,
 // the statistics text and the activity log.
+//
+// A tick runs either on the caller's thread (OnTimer) or on a worker thread (StartTick, then
+// CollectTick once the host is woken), which leaves the window's thread free. While a tick is on
+// the worker, the simulation belongs to the worker: the window reads Traffic(), a copy taken at
+// the end of each tick, and commands reach the simulation between two steps. Pause and stop wait
+// for the step in progress, not for the tick.
 class CSimController {
 public:
     CSimController(ISimHost& host, IRandomSource& random);
@@ -55,11 +76,38 @@ public:
     const std::string& LogPath() const { return m_logPath; }
     // The name the log file dialog proposes: the open log, else the circuit's path as .csv.
     std::string ProposedLogPath() const;
-    // The tick of timer 1: a batch of m_stepsPerTick steps, its statistics and its log line.
+    // The tick of timer 1: a batch of m_stepsPerTick steps, its statistics and its log line, on
+    // the caller's thread. Dropped while a tick runs, and while the run is paused.
     void OnTimer(int id);
+    // The same tick handed to the worker thread. A tick asked for while the last one still runs
+    // starts as soon as that one is collected, before its picture is drawn: stepping and drawing
+    // overlap.
+    void StartTick();
+    // On the host's thread, after WakeForTick: ends the tick the worker ran (log line, next tick,
+    // redraw, status panes). Does nothing when there is nothing to collect.
+    void CollectTick();
+    // A tick is on the worker thread.
+    bool TickInFlight() const { return m_inFlight; }
+    // Stops the worker for good: waits for the step in progress. A host that calls StartTick
+    // calls this before it goes, so that no tick wakes it any more.
+    void Shutdown();
     // Leaves simulation mode without any check (the network the run was built from is gone):
     // stops the timer; cars, statistics and log stay. The caller redraws.
     void ForceStop();
+
+    // The document's nodes changed: the statistics flags of road ends reach the run between two
+    // steps. The run reads copies of its road ends, never the document's nodes.
+    void OnDocumentChanged();
+    // The document is about to destroy these nodes: their road ends keep their last flag.
+    void OnNodesDeleting(const std::vector<const CNode*>& nodes);
+
+    // What the window draws and the status panes show: the run as of the end of the last tick.
+    const TrafficSnapshot& Traffic() const { return m_traffic[m_front]; }
+    // Copies the simulation into Traffic() now, for callers that step or change m_sim
+    // themselves. Not while a tick is in flight.
+    void RefreshTraffic();
+    // Simulation time of the step in which each obstacle request of this run took effect.
+    std::vector<std::int64_t> ObstacleRequestTimes() const;
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
     std::string StatisticsText() const;
@@ -68,7 +116,8 @@ public:
     bool OnCommand(int id);
     bool OnUpdateCommand(CCmdUI& ui);
 
-    // Called before every step of a batch (the runner uses it to add obstacle cars at a time).
+    // Called before every step of a batch, on the thread that steps (the runner uses it to add
+    // obstacle cars at a time).
     std::function<void(CSimulation&)> m_beforeStep;
 
     bool m_running = false;
@@ -76,11 +125,48 @@ public:
     int m_timerInterval = 20;
     int m_stepsPerTick = 1;
     bool m_logEnabled = false;
-    // Set while a tick runs its batch: a tick that arrives meanwhile is dropped.
+    // Set while a tick runs its batch: a tick of this run that arrives meanwhile is dropped.
+    // Each run has its own, so that the runs of several windows never hold one another up.
     bool m_tickRunning = false;
     CSimulation m_sim;
 
 private:
+    // A tick from its start to its log line; it survives a pause in its middle.
+    struct Batch {
+        int steps = 1;
+        int done = 0;
+        SimStats before;
+        std::int64_t carSum = 0; // 64 bits: ten thousand steps of a large city's cars
+        bool log = false;
+        unsigned logGeneration = 0;
+        std::string line;
+    };
+    // Commands for the simulation while it belongs to the worker.
+    struct Inbox {
+        int obstacles = 0;
+        std::vector<std::pair<CNode*, int>> statistics; // road-end copy, new flag
+    };
+    // A document road end and the copy the run reads.
+    struct RoadEndCopy {
+        const CNode* node = nullptr; // null once the node is gone
+        CNode* copy = nullptr;
+        int sent = 1; // the flag last handed to the run
+    };
+
+    void BuildRun();
+    void BeginTick();
+    // Runs the steps of m_batch that are left, on whichever thread owns the simulation; stops
+    // early when a halt is asked for.
+    void RunBatch();
+    void TakeCommands();
+    // On the host's thread, the simulation idle: the copy for the picture, and for a whole
+    // batch its log line and the redraw.
+    void EndTick();
+    // Waits for the step in progress on the worker; the batch stays, half done or done.
+    void Halt();
+    void DropBatch();
+    void StopTicking();
+    void SyncStatisticsFlags();
     void EmptyLog();
     void WriteLogLine(const std::string& line);
     void FailLog(int err);
@@ -90,4 +176,23 @@ private:
     std::FILE* m_logFile = nullptr;
     std::string m_logPath;
     std::string m_logOpenError;
+    unsigned m_logGeneration = 0; // changes with every log opened or closed
+
+    std::optional<Batch> m_batch;
+    bool m_inFlight = false;
+    bool m_tickOwed = false;
+    std::atomic<bool> m_haltAsked{false};
+    TrafficSnapshot m_traffic[2];
+    int m_front = 0;
+
+    mutable std::mutex m_inboxMutex;
+    Inbox m_inbox;
+    std::atomic<bool> m_inboxFull{false};
+    std::vector<std::int64_t> m_obstacleTimes; // under m_inboxMutex
+
+    // The road ends the run counts with, copied from the document at the start.
+    std::vector<std::unique_ptr<CNode>> m_roadEndCopies;
+    std::vector<RoadEndCopy> m_roadEnds;
+
+    std::unique_ptr<CSimWorker> m_worker; // last: its thread goes first
 };

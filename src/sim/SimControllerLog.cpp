@@ -65,6 +65,7 @@ void CSimController::AttachLog(std::FILE* file, const std::string& name) {
     // Unbuffered: each tick's line is one write, so a failed one can be taken back whole.
     std::setvbuf(file, nullptr, _IONBF, 0);
     m_logFile = file;
+    ++m_logGeneration;
     m_logPath = name;
     m_logEnabled = true;
 }
@@ -73,6 +74,7 @@ void CSimController::CloseLog() {
     if (m_logFile != nullptr) {
         std::fclose(m_logFile);
         m_logFile = nullptr;
+        ++m_logGeneration;
     }
     m_logPath.clear();
     m_logEnabled = false;

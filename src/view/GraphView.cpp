@@ -10,8 +10,16 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+CGraphView::CGraphView(CDoc* doc, QWidget* parent)
+    : CGraphView(doc, std::make_unique<CMtRandom>(SeedFromClock()), nullptr, parent) {}
+
 CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
-    : QAbstractScrollArea(parent), m_doc(doc), m_sim(*this, random),
+    : CGraphView(doc, nullptr, &random, parent) {}
+
+CGraphView::CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSource* random,
+                       QWidget* parent)
+    : QAbstractScrollArea(parent), m_ownRandom(std::move(own)), m_doc(doc),
+      m_sim(*this, random != nullptr ? *random : *m_ownRandom),
       m_simFrame(CViewResources::Instance()) {
     m_preview.m_state = PreviewBlocked;
     m_preview.m_x = -10;
@@ -25,7 +33,7 @@ CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.OnTimer(1); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.StartTick(); });
 
     SetCellSize(32);
     if (m_doc != nullptr) {
@@ -37,6 +45,8 @@ CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
 
 CGraphView::~CGraphView() {
     m_timer.stop();
+    // No tick may wake a view that is going.
+    m_sim.Shutdown();
     if (m_doc != nullptr)
         m_doc->RemoveView(this);
 }
@@ -132,6 +142,7 @@ void CGraphView::OnUpdate(int hint) {
         emit networkChanged();
         break;
     case HintRedraw:
+        m_sim.OnDocumentChanged();
         RedrawNow();
         emit networkChanged();
         break;
@@ -151,7 +162,7 @@ void CGraphView::OnUpdate(int hint) {
 void CGraphView::OnDocStateChanged() { emit documentStateChanged(); }
 
 void CGraphView::OnNodesDeleting(const std::vector<const CNode*>& nodes) {
-    m_sim.m_sim.DetachNodes(nodes);
+    m_sim.OnNodesDeleting(nodes);
 }
 
 void CGraphView::OnActivateView(bool activate) {
@@ -192,7 +203,7 @@ void CGraphView::RedrawNow() {
             return;
         }
         const QRegion changed =
-            m_simFrame.Update(CurrentGeometry(), m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+            m_simFrame.Update(CurrentGeometry(), m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         if (!changed.isEmpty())
             viewport()->repaint(changed);
         return;
@@ -208,6 +219,12 @@ void CGraphView::RefreshStatusPanes() {
 }
 
 void CGraphView::RenderSimBackground() { m_simFrame.Invalidate(); }
+
+// The worker's thread asks; the tick is collected on the view's thread. A call still queued when
+// the view goes is dropped with it.
+void CGraphView::WakeForTick() {
+    QMetaObject::invokeMethod(this, [this] { m_sim.CollectTick(); }, Qt::QueuedConnection);
+}
 
 void CGraphView::ReportLogError(const std::string& message) {
     if (IViewShell* shell = GetViewShell())

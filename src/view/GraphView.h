@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     static constexpr int MaxCellSize = 60;
     static constexpr int ZoomStep = 4;
 
+    // A simulation drawing from a random source of its own, seeded from the clock.
+    explicit CGraphView(CDoc* doc, QWidget* parent = nullptr);
+    // A simulation drawing from `random` (tests and benchmarks give a fixed seed).
     CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
     ~CGraphView() override;
 
@@ -101,6 +105,7 @@ protected:
     void RefreshStatusPanes() override;
     void RenderSimBackground() override;
     void ReportLogError(const std::string& message) override;
+    void WakeForTick() override;
 
     // Qt events, handed on to the handlers below.
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +119,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSource* random, QWidget* parent);
+
     // Life cycle (GraphView.cpp)
     void AllocSimArrays();
     void OnGridResized();
@@ -156,6 +163,8 @@ private:
     bool LeftButtonBlocked() const;
     Point ToViewPixel(const QPoint& point) const;
 
+    // The random source of this view's simulation when the view owns it.
+    std::unique_ptr<IRandomSource> m_ownRandom;
     CDoc* m_doc = nullptr;
     CSimController m_sim;
     CCellPainter m_painter;

@@ -91,7 +91,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     const FrameGeometry g = CurrentGeometry();
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
-            m_simFrame.Update(g, m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+            m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         BlitRegion(painter, exposed, m_simFrame.Frame(), g.scale);
         return;
     }

@@ -1,12 +1,42 @@
 #include "view/SimFrame.h"
 
-#include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 #include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewColours.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// A row of a redrawn square is a few tens of bytes: a library call for each would cost more than
+// the copy, and a tick makes hundreds of thousands of them.
+inline void CopyRow(QRgb* dst, const QRgb* src, int n) {
+#if defined(__SSE2__)
+    if (n <= 32) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (i + 2 <= n) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+            i += 2;
+        }
+        if (i < n)
+            dst[i] = src[i];
+        return;
+    }
+#endif
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(QRgb));
+}
+
+} // namespace
 
 void CSimFrame::Release() {
     m_background = QImage();
@@ -21,9 +51,9 @@ void CSimFrame::Release() {
     m_valid = false;
 }
 
-QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
+QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                           const BackgroundPainter& background) {
-    if (!IsCurrent(geometry) || sim.Lights().size() != m_lights.size()) {
+    if (!IsCurrent(geometry) || sim.lights.size() != m_lights.size()) {
         m_geometry = geometry;
         RenderAll(sim, background);
         return QRegion(QRect(QPoint(0, 0), geometry.size));
@@ -31,7 +61,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
     const CTrafficPainter traffic(m_resources, geometry.unitSize, geometry.scale);
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
     const QRect visible = geometry.VisiblePicture();
-    const std::vector<SimLight>& lights = sim.Lights();
+    const std::vector<SimLight>& lights = sim.lights;
 
     // Everything is drawn from the cars as they are now.
     m_carsRead.resize(m_cars.size());
@@ -66,11 +96,8 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const CSimulation& sim,
         if (green == m_lights[l])
             continue;
         m_lights[l] = green;
-        const QRect r = traffic.LightRect(lights[l]) & visible;
-        meeting.clear();
-        for (const std::int32_t j : m_visibleLights)
-            if (traffic.LightRect(lights[static_cast<std::size_t>(j)]).intersects(r))
-                meeting.push_back(j);
+        const QRect r = m_lightRects[l] & visible;
+        LightsMeeting(r, meeting);
         Redraw(r, lights, meeting.data(), meeting.data() + meeting.size());
         MarkDirty(r);
         changed = true;
@@ -92,9 +119,8 @@ void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, cons
     const int width = r.width() * s;
     const int yEnd = (r.bottom() + 1 - o.y()) * s;
     for (int y = (r.top() - o.y()) * s; y < yEnd; ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
-                    reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0,
-                    static_cast<std::size_t>(width) * sizeof(QRgb));
+        CopyRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
+                reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0, width);
     if (lightFirst != lightEnd) {
         const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
         CPixelCanvas canvas(m_frame, o, s);
@@ -139,7 +165,7 @@ void CSimFrame::PaintCars(const QRect& r) {
     }
 }
 
-void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& background) {
+void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background) {
     const FrameGeometry& g = m_geometry;
     const QSize device = g.size * g.scale;
     if (m_background.size() != device) {
@@ -148,11 +174,11 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
     }
     const QRect visible = g.VisiblePicture();
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
-    m_units = sim.IsBuilt() ? traffic.UnitsNear(visible, sim.UnitWidth(), sim.UnitHeight()) : QRect();
+    m_units = traffic.UnitsNear(visible, sim.unitWidth, sim.unitHeight);
     m_cars.assign(static_cast<std::size_t>(m_units.width()) * static_cast<std::size_t>(m_units.height()), -1);
     ReadCars(sim, m_cars);
     m_lights.clear();
-    for (const SimLight& light : sim.Lights())
+    for (const SimLight& light : sim.lights)
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
@@ -178,7 +204,7 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
         if (band.isEmpty())
             continue;
         canvas.SetClip(band);
-        traffic.PaintLights(canvas, sim.Lights());
+        traffic.PaintLights(canvas, sim.lights);
         PaintCars(band);
     }
 
@@ -190,29 +216,56 @@ void CSimFrame::RenderAll(const CSimulation& sim, const BackgroundPainter& backg
 
 // The cars in array order rather than unit by unit: one pass over the records instead of a
 // scattered read for every unit in sight.
-void CSimFrame::ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const {
+void CSimFrame::ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const {
     std::fill(codes.begin(), codes.end(), std::int8_t{CTrafficPainter::NoCar});
     if (m_units.isEmpty())
         return;
     const auto height = static_cast<std::size_t>(m_units.height());
-    for (const SimCar& car : sim.Cars()) {
+    for (const TrafficCar& car : sim.cars) {
         if (!m_units.contains(car.x, car.y))
             continue;
         codes[static_cast<std::size_t>(car.x - m_units.left()) * height + static_cast<std::size_t>(car.y - m_units.top())] =
-            static_cast<std::int8_t>(CTrafficPainter::CarColourIndex(car));
+            static_cast<std::int8_t>(car.shade);
     }
 }
 
-void CSimFrame::IndexLights(const CSimulation& sim) {
+void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
     const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
-    const std::vector<SimLight>& lights = sim.Lights();
+    const std::vector<SimLight>& lights = sim.lights;
     const auto height = static_cast<std::size_t>(m_units.height());
     const std::size_t units = m_cars.size();
     const QRect visible = m_geometry.VisiblePicture();
     m_visibleLights.clear();
-    for (std::size_t l = 0; l < lights.size(); ++l)
-        if (traffic.LightRect(lights[l]).intersects(visible))
+    m_lightRects.resize(lights.size());
+    for (std::size_t l = 0; l < lights.size(); ++l) {
+        m_lightRects[l] = traffic.LightRect(lights[l]);
+        if (m_lightRects[l].intersects(visible))
             m_visibleLights.push_back(static_cast<std::int32_t>(l));
+    }
+    // The visible lights by the unit they stand on, each unit's in list order; those standing
+    // outside the units in sight apart.
+    std::vector<std::int32_t> anchored(units + 1, 0);
+    m_strayLights.clear();
+    const auto unitOf = [&](const SimLight& light) {
+        return static_cast<std::size_t>(light.x - m_units.left()) * height +
+               static_cast<std::size_t>(light.y - m_units.top());
+    };
+    for (const std::int32_t l : m_visibleLights) {
+        const SimLight& light = lights[static_cast<std::size_t>(l)];
+        if (m_units.contains(light.x, light.y))
+            ++anchored[unitOf(light) + 1];
+        else
+            m_strayLights.push_back(l);
+    }
+    for (std::size_t u = 0; u < units; ++u)
+        anchored[u + 1] += anchored[u];
+    m_lightAnchorStart = anchored;
+    m_lightsAnchored.assign(static_cast<std::size_t>(anchored[units]), 0);
+    for (const std::int32_t l : m_visibleLights) {
+        const SimLight& light = lights[static_cast<std::size_t>(l)];
+        if (m_units.contains(light.x, light.y))
+            m_lightsAnchored[static_cast<std::size_t>(anchored[unitOf(light)]++)] = l;
+    }
     // Two passes: count per unit, then place, so that each unit's lights stay in list order.
     std::vector<std::int32_t> count(units + 1, 0);
     auto forUnitsOf = [&](std::size_t light, auto&& f) {
@@ -234,6 +287,34 @@ void CSimFrame::IndexLights(const CSimulation& sim) {
         forUnitsOf(l, [&](std::size_t u) {
             m_lightsOfUnit[static_cast<std::size_t>(count[u]++)] = static_cast<std::int32_t>(l);
         });
+}
+
+// A light's picture lies within a unit of the unit it stands on: the lights meeting `r` stand on
+// the units near it.
+void CSimFrame::LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const {
+    out.clear();
+    if (r.isEmpty())
+        return;
+    const CTrafficPainter traffic(m_resources, m_geometry.unitSize, m_geometry.scale);
+    const QRect near =
+        traffic.UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1).adjusted(-1, -1, 1, 1) & m_units;
+    const auto height = static_cast<std::size_t>(m_units.height());
+    for (int ux = near.left(); ux <= near.right(); ++ux) {
+        for (int uy = near.top(); uy <= near.bottom(); ++uy) {
+            const std::size_t u = static_cast<std::size_t>(ux - m_units.left()) * height +
+                                  static_cast<std::size_t>(uy - m_units.top());
+            for (std::int32_t k = m_lightAnchorStart[u]; k < m_lightAnchorStart[u + 1]; ++k) {
+                const std::int32_t l = m_lightsAnchored[static_cast<std::size_t>(k)];
+                if (m_lightRects[static_cast<std::size_t>(l)].intersects(r))
+                    out.push_back(l);
+            }
+        }
+    }
+    for (const std::int32_t l : m_strayLights)
+        if (m_lightRects[static_cast<std::size_t>(l)].intersects(r))
+            out.push_back(l);
+    // Painted in list order, as in a whole frame.
+    std::sort(out.begin(), out.end());
 }
 
 void CSimFrame::MarkDirty(const QRect& r) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 class CPixelCanvas;
-class CSimulation;
 class CViewResources;
 struct SimLight;
+struct TrafficSnapshot;
 
 // Where a window shows the picture: the view pixel at its top-left corner, its size in view
 // pixels, device pixels per view pixel, and the size of the whole picture.
@@ -48,7 +48,7 @@ public:
     // changed, in window pixels: all of it after a new background. `background` draws the
     // network into a canvas already filled with the window colour and clipped to a band of
     // the picture (it is called for each band in turn).
-    QRegion Update(const FrameGeometry& geometry, const CSimulation& sim,
+    QRegion Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                    const BackgroundPainter& background);
 
     const QImage& Frame() const { return m_frame; }
@@ -60,14 +60,16 @@ public:
     static constexpr int BandHeight = 32;
 
 private:
-    void RenderAll(const CSimulation& sim, const BackgroundPainter& background);
-    void ReadCars(const CSimulation& sim, std::vector<std::int8_t>& codes) const;
-    void IndexLights(const CSimulation& sim);
+    void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
+    void ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const;
+    void IndexLights(const TrafficSnapshot& sim);
     // Draws the pixels of `r` again from the background up: the lights `lights` (indices in
     // list order, those that may meet r) and every car whose square meets r.
     void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
                 const std::int32_t* lightEnd);
     void PaintCars(const QRect& r);
+    // The visible lights whose picture meets `r`, in list order.
+    void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
     QRegion DirtyRegion() const;
 
@@ -87,6 +89,12 @@ private:
     std::vector<std::int32_t> m_lightStart;
     std::vector<std::int32_t> m_lightsOfUnit;
     std::vector<std::int32_t> m_visibleLights; // whose disc meets the window, in list order
+    std::vector<QRect> m_lightRects;           // of every light, in view pixels
+    // The visible lights standing on each unit of m_units (column by column), in list order:
+    // m_lightsAnchored[m_lightAnchorStart[i]] to m_lightsAnchored[m_lightAnchorStart[i + 1]].
+    std::vector<std::int32_t> m_lightAnchorStart;
+    std::vector<std::int32_t> m_lightsAnchored;
+    std::vector<std::int32_t> m_strayLights; // visible, standing outside m_units
     // Blocks of BlockSize window pixels drawn again by the last tick, row by row.
     int m_blockColumns = 0;
     int m_blockRows = 0;

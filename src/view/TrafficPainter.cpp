@@ -1,6 +1,7 @@
 #include "view/TrafficPainter.h"
 
 #include "model/Direction.h"
+#include "sim/TrafficSnapshot.h"
 #include "view/BlendCache.h"
 #include "view/PixelCanvas.h"
 #include "view/ViewColours.h"
@@ -10,9 +11,8 @@
 #include <cstdint>
 
 int CTrafficPainter::CarColourIndex(const SimCar& car) {
-    if (car.IsObstacle())
-        return static_cast<int>(ObstacleCarColour);
-    return (car.id % 6 + 6) % 6;
+    static_assert(ObstacleShade == static_cast<int>(ObstacleCarColour));
+    return CarShade(car);
 }
 
 QRect CTrafficPainter::UnitsNear(const QRect& area, int unitWidth, int unitHeight) const {

@@ -108,7 +108,7 @@ TEST_F(RunTickTest, OneStepPerTickGivesWholeRatesAndTheCarCountBeforeTheStep) {
 
 TEST_F(RunTickTest, TicksOfOtherTimersAndTicksDuringABatchAreDropped) {
     control.OnTimer(2);
-    control.m_tickRunning = true; // a batch is already running
+    control.m_tickRunning = true; // this run's batch is still going
     control.OnTimer(1);
     EXPECT_EQ(control.m_sim.Stats().time, 0);
     EXPECT_TRUE(control.m_tickRunning);
@@ -135,15 +135,16 @@ TEST_F(RunTickTest, TwoViewsOfOneDocumentRunApart) {
     other.SetDocument(&doc);
     other.OnSimRun();
     ASSERT_TRUE(other.m_running);
-    // A tick of the other view arriving while this view's batch runs is dropped.
+    // Each run has its own tick guard: the other view's ticks run during this view's batch.
     control.m_beforeStep = [&other](CSimulation&) { other.OnTimer(1); };
     control.m_stepsPerTick = 5;
     control.OnTimer(1);
     EXPECT_EQ(control.m_sim.Stats().time, 5);
-    EXPECT_EQ(other.m_sim.Stats().time, 0);
+    EXPECT_EQ(other.m_sim.Stats().time, 5);
+    EXPECT_FALSE(other.m_tickRunning);
     control.m_beforeStep = nullptr;
     other.OnTimer(1);
-    EXPECT_EQ(other.m_sim.Stats().time, 1);
+    EXPECT_EQ(other.m_sim.Stats().time, 6);
     EXPECT_EQ(control.m_sim.Stats().time, 5);
     // Each has its own log state and its own stop.
     EXPECT_FALSE(other.IsLogOpen());

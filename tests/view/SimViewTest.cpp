@@ -1,4 +1,5 @@
 // The view while its simulation runs, and the run and log commands that need a window.
+#include "sim/RunFixtures.h"
 #include "support/CityBuilder.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
@@ -110,6 +111,57 @@ private slots:
     // Ticks redraw only the squares where lights and cars changed and copy only those parts to
     // the window; the result, in the frame and in the window, is the picture a full redraw
     // gives, also at the smallest zoom where cars overlap. Every car shows in its colour.
+    // The window's timer: ticks step on the worker while the window draws the last one. The log
+    // is that of ticks run one after the other on one thread; paused in the middle of a tick, the
+    // window shows where the run stopped.
+    void timerTicksStepOnTheWorker() {
+        CityOptions options;
+        options.columns = 3;
+        options.rows = 2;
+        options.roadLength = 3;
+        std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        QVERIFY(doc);
+        QTemporaryDir dir;
+        CMtRandom random(7);
+        auto view = std::make_unique<CGraphView>(doc.get(), random);
+        view->resize(380, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(view->testAttribute(Qt::WA_Mapped));
+        QVERIFY(view->Sim().OpenLog(dir.filePath("view.csv").toStdString()));
+        view->Sim().m_stepsPerTick = 3;
+        view->Sim().SetTimerInterval(1);
+        QVERIFY(view->OnCommand(ID_SIM_RUN));
+        QTRY_VERIFY(view->Sim().Traffic().stats.time >= 90);
+        QVERIFY(view->OnCommand(ID_SIM_PAUSE));
+        QVERIFY(!view->Sim().TickInFlight());
+        const std::string logged = ReadText(dir.filePath("view.csv").toStdString());
+        const std::size_t ticks = SplitLines(logged).size();
+        QVERIFY(ticks >= 30);
+
+        FakeSimHost host;
+        CMtRandom plainRandom(7);
+        CSimController plain(host, plainRandom);
+        plain.SetDocument(doc.get());
+        QVERIFY(plain.OpenLog(dir.filePath("plain.csv").toStdString()));
+        plain.OnSimRun();
+        plain.m_stepsPerTick = 3;
+        for (std::size_t t = 0; t < ticks; ++t)
+            plain.OnTimer(1);
+        QCOMPARE(logged, ReadText(dir.filePath("plain.csv").toStdString()));
+
+        const QImage paused = view->viewport()->grab().toImage();
+        static_cast<ISimHost&>(*view).RenderSimBackground();
+        static_cast<ISimHost&>(*view).RedrawNow();
+        QCOMPARE(paused, view->viewport()->grab().toImage());
+
+        // Going on with a long tick, then closed while it steps.
+        view->Sim().m_stepsPerTick = 10000000;
+        QVERIFY(view->OnCommand(ID_SIM_PAUSE));
+        QTRY_VERIFY(view->Sim().TickInFlight());
+        view.reset();
+    }
+
     void ticksMatchFullRedraw_data() {
         QTest::addColumn<int>("cellSize");
         QTest::newRow("16") << 16;
@@ -132,7 +184,7 @@ private slots:
         QTRY_VERIFY(view.testAttribute(Qt::WA_Mapped));
         view.SetCellSize(cellSize);
         QVERIFY(view.OnCommand(ID_SIM_RUN));
-        view.Sim().OnSimPause();
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
         view.horizontalScrollBar()->setValue(5);
         bool lightChanged = false;
         std::vector<bool> green;
