@@ -88,7 +88,7 @@ void COverviewPanel::RefreshTraffic() {
     QRect changed;
     if (sim.m_running && sim.m_sim.IsBuilt()) {
         // A run that starts again may run on another network: its road units are counted anew.
-        changed = m_map.ShowLayer(sim.m_sim, *m_layer, !m_counted);
+        changed = m_map.ShowLayer(sim.m_sim, sim.Traffic(), *m_layer, !m_counted);
         m_counted = true;
     } else {
         changed = m_map.HideLayer();

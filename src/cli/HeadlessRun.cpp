@@ -172,6 +172,9 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                 << '\n';
             return ExitBadInput;
         }
+        // What the statistics line reads is the run's last picture, taken at a tick's end: a
+        // loaded state that runs no further step is shown as it stands.
+        control.RefreshTraffic();
     }
     const bool toStdout = options.logPath == "-";
     if (!options.logPath.empty() && !toStdout && !control.OpenLog(options.logPath)) {

@@ -14,7 +14,7 @@ void CGraphView::RenderPicture(QImage& band, const QRect& area) {
     g.scale = 1;
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         CSimFrame frame(CViewResources::Instance());
-        frame.Update(g, m_sim.m_sim, [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+        frame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         band = frame.Frame();
         return;
     }

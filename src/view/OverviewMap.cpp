@@ -2,12 +2,13 @@
 
 #include "model/Doc.h"
 #include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
 
-void CDensityLayer::Accumulate(const CSimulation& sim, COverviewBins& bins) {
-    for (const SimCar& car : sim.Cars())
+void CDensityLayer::Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) {
+    for (const TrafficCar& car : traffic.cars)
         bins.AddUnit(car.x, car.y, 1.0f);
 }
 
@@ -123,13 +124,14 @@ void COverviewMap::CountRoadUnits(const CSimulation& sim) {
             m_perUnit[i] = 1.0f / static_cast<float>(roadUnits[i]);
 }
 
-QRect COverviewMap::ShowLayer(const CSimulation& sim, IOverviewLayer& layer, bool newRun) {
+QRect COverviewMap::ShowLayer(const CSimulation& sim, const TrafficSnapshot& traffic, IOverviewLayer& layer,
+                               bool newRun) {
     if (!sim.IsBuilt() || sim.UnitWidth() != 2 * m_gridWidth || sim.UnitHeight() != 2 * m_gridHeight)
         return HideLayer();
     if (newRun || m_perUnit.size() != m_network.size())
         CountRoadUnits(sim);
     std::fill(m_bins.m_sums.begin(), m_bins.m_sums.end(), 0.0f);
-    layer.Accumulate(sim, m_bins);
+    layer.Accumulate(traffic, m_bins);
     const IOverviewLayer::Palette& colours = layer.Colours();
     const float top = layer.Top();
     QRect changed;

@@ -9,6 +9,7 @@
 
 class CDoc;
 class CSimulation;
+struct TrafficSnapshot;
 class COverviewBins;
 
 // What the overview shows over the network while a run is shown: one value per road unit, of
@@ -21,8 +22,8 @@ public:
     using Palette = std::array<QRgb, Levels>;
 
     virtual ~IOverviewLayer() = default;
-    // Adds the values of the simulation as it stands now (the bins start at zero).
-    virtual void Accumulate(const CSimulation& sim, COverviewBins& bins) = 0;
+    // Adds the values of the run as the window last took it (the bins start at zero).
+    virtual void Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) = 0;
     // The mean shown by the last colour, and by any larger one.
     virtual float Top() const = 0;
     // Colour k stands for the means from k to k + 1 times Top() / Levels, except that colour 0
@@ -67,7 +68,7 @@ private:
 class CDensityLayer : public IOverviewLayer {
 public:
     CDensityLayer();
-    void Accumulate(const CSimulation& sim, COverviewBins& bins) override;
+    void Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) override;
     float Top() const override { return 0.8f; }
     const Palette& Colours() const override { return m_colours; }
 
@@ -101,7 +102,9 @@ public:
     bool DrawNetwork(const CDoc& doc);
     // Shows the layer's values of `sim` now; the picture's pixels that changed. The road units
     // are counted again when `newRun` is set or none were counted yet.
-    QRect ShowLayer(const CSimulation& sim, IOverviewLayer& layer, bool newRun);
+    // The road units come from the built graph, which a run never changes; the values from the
+    // window's copy of the traffic, never from the simulation a worker may be stepping.
+    QRect ShowLayer(const CSimulation& sim, const TrafficSnapshot& traffic, IOverviewLayer& layer, bool newRun);
     // The network alone again; the pixels that changed.
     QRect HideLayer();
     bool LayerShown() const { return m_layerShown; }

@@ -111,7 +111,7 @@ private slots:
         const QImage network = panel.Map().Picture().copy();
         CGraphView& view = *app.View();
         QVERIFY(app.Frame()->RouteCommand(ID_SIM_RUN));
-        view.Sim().OnSimPause();
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
         for (int i = 0; i < 30; ++i)
             view.Sim().OnTimer(1);
         QVERIFY(view.Sim().m_sim.CarCount() > 0);

@@ -75,7 +75,7 @@ private slots:
         view.SetCellSize(cellSize);
         if (running) {
             QVERIFY(view.OnCommand(ID_SIM_RUN));
-            view.Sim().OnSimPause();
+            view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
             for (int i = 0; i < 30; ++i)
                 view.Sim().OnTimer(1);
             QVERIFY(view.Sim().m_sim.CarCount() > 3);
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(view.m_pixelHeight > 512);
         if (running) {
             QVERIFY(view.OnCommand(ID_SIM_RUN));
-            view.Sim().OnSimPause();
+            view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
             for (int i = 0; i < 40; ++i)
                 view.Sim().OnTimer(1);
         }

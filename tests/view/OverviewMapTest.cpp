@@ -2,6 +2,7 @@
 // grids, and the cars' density during a run.
 #include "support/ModelFixtures.h"
 #include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 #include "view/OverviewMap.h"
 #include "view/ViewTestRegistry.h"
 
@@ -94,11 +95,14 @@ private slots:
         const int p = map.PixelsPerCell();
         CDensityLayer density;
 
-        QVERIFY(map.ShowLayer(sim, density, true).isEmpty());
+        TrafficSnapshot traffic;
+        traffic.Take(sim, true);
+        QVERIFY(map.ShowLayer(sim, traffic, density, true).isEmpty());
         QVERIFY(sim.InjectCar(Car(1, 20, 4)));  // cell (10, 2)
         QVERIFY(sim.InjectCar(Car(2, 21, 5)));  // same cell
         QVERIFY(sim.InjectCar(Car(3, 60, 14))); // cell (30, 7)
-        const QRect changed = map.ShowLayer(sim, density, false);
+        traffic.Take(sim, true);
+        const QRect changed = map.ShowLayer(sim, traffic, density, false);
         QCOMPARE(changed, QRect(10 * p, 2 * p, 21 * p, 6 * p));
         const QRgb busy = At(map, 10 * p, 2 * p);
         const QRgb quiet = At(map, 30 * p, 7 * p);
@@ -108,7 +112,7 @@ private slots:
         QCOMPARE(At(map, 11 * p, 2 * p), COverviewMap::Road);
         QCOMPARE(At(map, 10 * p, 7 * p), COverviewMap::Road);
 
-        QVERIFY(map.ShowLayer(sim, density, false).isEmpty());
+        QVERIFY(map.ShowLayer(sim, traffic, density, false).isEmpty());
         QVERIFY(!map.HideLayer().isEmpty());
         QCOMPARE(map.Picture(), network);
     }
