@@ -80,6 +80,13 @@ inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
     return n;
 }
 
+// How many cars or units ahead the loops ask for what they will read. On a large city the unit
+// and car records a loop reads lie far apart, and each would otherwise wait for memory; asking
+// early overlaps those waits. Only where data is read changes, never what or in which order.
+constexpr int Ahead = 16;
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+
 inline void SetBit(std::uint64_t* bits, std::size_t index, bool value = true) {
     bits[index / 64] |= static_cast<std::uint64_t>(value) << (index % 64);
 }
@@ -170,6 +177,10 @@ void CSimulation::Readiness(int s) {
     int kept = 0;
     int ready = 0;
     for (int k = 0; k < moverCount; ++k) {
+        if (k + 2 * Ahead < moverCount)
+            Prefetch(&cars[movers[k + 2 * Ahead]]);
+        if (k + Ahead < moverCount)
+            Prefetch(&gates[cars[movers[k + Ahead]].unit]);
         const int i = movers[k];
         CarState& car = cars[i];
         const int speed =
@@ -206,6 +217,26 @@ void CSimulation::Requests() {
     std::int32_t* const visitUnits = w.visitUnits.data();
     const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
     for (int v = 0; v < visits; ++v) {
+        if (v + 2 * Ahead < visits) {
+            const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
+            Prefetch(&grid[later]);
+            Prefetch(&links[later]);
+        }
+        if (v + Ahead < visits) {
+            // The car there, and the unit it most likely asks for: the first of its unit's moves.
+            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
+            const int car = CarAtStart(grid[soon]);
+            Prefetch(&cars[car < 0 ? noCar : car]);
+            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].steps[0]);
+            Prefetch(&requestCount[target]);
+            Prefetch(&requests[target * 8]);
+            Prefetch(&grid[target]);
+        }
+        if (v + Ahead / 2 < visits) {
+            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
+            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].steps[0]]);
+            Prefetch(&cars[other < 0 ? noCar : other]);
+        }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
         const int a = CarAtStart(grid[r]);
         if (a < 0)
@@ -286,6 +317,7 @@ void CSimulation::Resolution() {
     std::int32_t* const touchedUnits = w.touched.data();
     const CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
+    const UnitLinks* const links = m_graph.links.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.visitUnits.data();
@@ -299,8 +331,27 @@ void CSimulation::Resolution() {
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
+        const auto at = [queue, passLength, fromTail](int q) {
+            return static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
+        };
         for (int q = 0; q < passLength; ++q) {
-            const auto u = static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
+            if (q + 2 * Ahead < passLength) {
+                const std::size_t later = at(q + 2 * Ahead);
+                Prefetch(&requests[later * 8]);
+                Prefetch(&links[later]);
+            }
+            if (q + Ahead < passLength) {
+                const std::size_t soon = at(q + Ahead);
+                const int n = static_cast<int>(soon) + requests[soon * 8];
+                Prefetch(&grid[n]);
+                Prefetch(&grid[soon]);
+            }
+            if (q + Ahead / 2 < passLength) {
+                const std::size_t soon = at(q + Ahead / 2);
+                const int asker = CarAtStart(grid[static_cast<int>(soon) + requests[soon * 8]]);
+                Prefetch(&cars[asker < 0 ? 0 : asker]);
+            }
+            const auto u = at(q);
             std::int8_t& count = requestCount[u];
             std::int16_t* const asked = &requests[u * 8];
             while (count > 0) {
