@@ -126,6 +126,7 @@ void CSimulation::Step() {
     TickLights();
     if (!m_cache.prepared)
         PrepareMovers();
+    m_traffic.movedLastStep = 0;
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
     const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
@@ -136,6 +137,8 @@ void CSimulation::Step() {
     RemoveDepartedCarsAndAdaptSpeeds();
     ++m_traffic.stats.time;
     Births();
+    if (!m_traffic.unitCounters.empty())
+        CountUnits();
     m_cache.prepared = true;
     m_publishedStale = true;
 }
@@ -401,7 +404,12 @@ void CSimulation::EndSubStep() {
     for (int k = 0; k < w.touchedCount; ++k)
         w.requestCount[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
     w.touchedCount = 0;
-    for (std::int32_t u : std::span(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount))) {
+    const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
+    m_traffic.movedLastStep += w.arrivalCount;
+    if (!m_traffic.unitCounters.empty())
+        for (std::int32_t u : arrivals)
+            ++m_traffic.unitCounters[static_cast<std::size_t>(u)].passages;
+    for (std::int32_t u : arrivals) {
         std::int32_t& entry = grid[static_cast<std::size_t>(u)];
         entry = MovedInSlot(entry);
         w.requestCount[static_cast<std::size_t>(u)] = 0;
@@ -420,4 +428,14 @@ void CSimulation::EndSubStep() {
     std::copy(w.leaving.end() - static_cast<std::ptrdiff_t>(later), w.leaving.end(), leaving);
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
+}
+
+// Where the cars stand once the step is over, and whether they moved in it.
+void CSimulation::CountUnits() {
+    for (int i = 0; i < m_traffic.carCount; ++i) {
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
+        UnitCounter& counter = m_traffic.unitCounters[static_cast<std::size_t>(car.unit)];
+        ++counter.occupiedSteps;
+        counter.stoppedSteps += car.lastMoveCount == 0 ? 1 : 0;
+    }
 }

@@ -70,6 +70,7 @@ std::string Difference(const CSimulation& sim, const CReferenceStep& ref) {
     stat("obstaclesPresent", a.obstaclesPresent, b.obstaclesPresent);
     stat("obstaclesAdded", a.obstaclesAdded, b.obstaclesAdded);
     stat("cars", sim.CarCount(), static_cast<std::int64_t>(ref.Cars().size()));
+    stat("moved", sim.MovedLastStep(), ref.MovedLastStep());
     for (std::size_t s = 0; s < ref.Sources().size(); ++s) {
         stat("source generatedCount", sim.Sources()[s].generatedCount,
              ref.Sources()[s].generatedCount);
@@ -105,6 +106,26 @@ std::string Difference(const CSimulation& sim, const CReferenceStep& ref) {
     return {};
 }
 
+// The counters of every road unit, compared now and then: they only add up what the cars do.
+std::string CounterDifference(const CSimulation& sim, const CReferenceStep& ref) {
+    const std::vector<UnitCounter> expected = ref.UnitCounters();
+    if (sim.UnitCounters().size() != expected.size())
+        return "counters off or of another size";
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const UnitCounter& e = sim.UnitCounters()[r];
+        const UnitCounter& x = expected[r];
+        if (!(e == x)) {
+            std::ostringstream out;
+            const Point p = sim.ActiveUnit(static_cast<int>(r));
+            out << "unit (" << p.x << ", " << p.y << "): engine " << e.occupiedSteps << '/'
+                << e.stoppedSteps << '/' << e.passages << ", reference " << x.occupiedSteps << '/'
+                << x.stoppedSteps << '/' << x.passages;
+            return out.str();
+        }
+    }
+    return {};
+}
+
 void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleEvery) {
     ASSERT_TRUE(doc.m_errors.empty());
     CMtRandom engineRandom(seed);
@@ -112,6 +133,7 @@ void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleE
     CSimulation sim(engineRandom);
     sim.BuildUnitGraph(doc);
     CReferenceStep ref(sim, referenceRandom);
+    sim.SetUnitCounters(true);
     int peak = 0;
     for (int step = 1; step <= steps; ++step) {
         if (step % obstacleEvery == 0)
@@ -123,6 +145,9 @@ void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleE
         ref.Step();
         const std::string difference = Difference(sim, ref);
         ASSERT_EQ(difference, "") << "after step " << step;
+        if (step % 50 == 0 || step == steps) {
+            ASSERT_EQ(CounterDifference(sim, ref), "") << "after step " << step;
+        }
         peak = std::max(peak, sim.CarCount());
     }
     // Both drew exactly as often.

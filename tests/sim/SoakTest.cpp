@@ -256,17 +256,26 @@ TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
         }
         return d.value;
     };
+    EXPECT_FALSE(sim.UnitCountersOn());
+    EXPECT_TRUE(sim.UnitCounters().empty());
+    sim.SetUnitCounters(true);
     run(sim, 700);
     sim.AddPendingObstacle(); // pending when saved
     const TrafficState traffic = sim.SaveTraffic();
     const CMtRandom::State generator = random.SaveState();
     ASSERT_EQ(traffic.cars.size(), static_cast<std::size_t>(sim.CarCount()));
     const std::uint64_t first = run(sim, 300);
+    const std::vector<UnitCounter> counters(sim.UnitCounters().begin(), sim.UnitCounters().end());
+    const std::int64_t moved = sim.MovedLastStep();
+    ASSERT_GT(moved, 0);
 
     ASSERT_TRUE(sim.RestoreTraffic(traffic));
     random.RestoreState(generator);
     EXPECT_EQ(sim.Stats().time, 700);
     EXPECT_EQ(run(sim, 300), first);
+    EXPECT_TRUE(std::equal(counters.begin(), counters.end(), sim.UnitCounters().begin(),
+                           sim.UnitCounters().end()));
+    EXPECT_EQ(sim.MovedLastStep(), moved);
 
     CMtRandom otherRandom(5);
     CSimulation other(otherRandom);
