@@ -19,8 +19,17 @@
 
 namespace {
 
-// Request count of a unit that took part in a swap: nobody may ask for it again this sub-step.
-constexpr std::int8_t Vacated = -1;
+// Request state of a unit that took part in a swap: nobody may ask for it again this sub-step.
+constexpr std::int32_t Vacated = -1;
+// Otherwise the requests waiting for a unit: none (0), or their number in the low 4 bits and the
+// index of the unit's places in StepScratch::requests above them.
+constexpr int RequestCount(std::int32_t state) { return state > 0 ? state & 15 : 0; }
+constexpr std::size_t RequestPlaces(std::int32_t state) {
+    return static_cast<std::size_t>(state > 0 ? state >> 4 : 0) * 8;
+}
+constexpr std::int32_t RequestState(int place, int count) {
+    return count == 0 ? 0 : (place << 4) | count;
+}
 
 // Reciprocals for reducing a draw modulo a number of waiting cars (1..8) without a division:
 // ((M * x mod 2^64) * d) >> 64 with M = ceil(2^64 / d) is x mod d for every 32-bit x.
@@ -209,9 +218,10 @@ void CSimulation::Readiness(int s) {
 // ready cars and of cars that leave are visited.
 void CSimulation::Requests() {
     StepScratch& w = m_scratch;
-    std::int8_t* const requestCount = w.requestCount.data();
+    std::int32_t* const requestState = w.requestState.data();
     std::int16_t* const requests = w.requests.data();
     std::uint64_t* const requested = w.requested.data();
+    int places = w.requestPlaces;
     CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
     const UnitLinks* const links = m_graph.links.data();
@@ -231,8 +241,7 @@ void CSimulation::Requests() {
             const int car = CarAtStart(grid[soon]);
             Prefetch(&cars[car < 0 ? noCar : car]);
             const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].steps[0]);
-            Prefetch(&requestCount[target]);
-            Prefetch(&requests[target * 8]);
+            Prefetch(&requestState[target]);
             Prefetch(&grid[target]);
         }
         if (v + Ahead / 2 < visits) {
@@ -282,7 +291,7 @@ void CSimulation::Requests() {
                       : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || requestCount[t] == Vacated)
+        if (t < 0 || requestState[t] == Vacated)
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back.
         const int b = CarAtStart(grid[t]);
@@ -294,18 +303,22 @@ void CSimulation::Requests() {
             PlaceCar(static_cast<int>(r), b);
             SetHeadingFrom(car, exit);
             SetHeadingFrom(other, OppositeHeading(exit));
-            requestCount[r] = Vacated;
-            requestCount[t] = Vacated;
+            requestState[r] = Vacated;
+            requestState[t] = Vacated;
             continue;
         }
         // The request is made whether T is free or not: its car may move away in this sub-step.
         // The asker is found again from T by its distance; it moves with its exit's heading.
-        std::int8_t& count = requestCount[t];
-        requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
+        std::int32_t& state = requestState[t];
+        const int count = RequestCount(state);
+        const int place = count == 0 ? places : state >> 4;
+        places += static_cast<int>(count == 0);
+        requests[static_cast<std::size_t>(place) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::int16_t>(static_cast<int>(r) - t);
-        ++count;
+        state = RequestState(place, count + 1);
         SetBit(requested, static_cast<std::size_t>(t));
     }
+    w.requestPlaces = places;
 }
 
 // Free units asked for take one of the cars asking, chosen at random with equal chances; a unit
@@ -315,8 +328,8 @@ void CSimulation::Requests() {
 // pass serves those last freed first.
 void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
-    std::int8_t* const requestCount = w.requestCount.data();
-    std::int16_t* const requests = w.requests.data();
+    std::int32_t* const requestState = w.requestState.data();
+    const std::int16_t* const requests = w.requests.data();
     std::int32_t* const touchedUnits = w.touched.data();
     const CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
@@ -329,7 +342,7 @@ void CSimulation::Resolution() {
     for (int k = 0; k < touched; ++k) {
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
-        passLength += static_cast<int>((requestCount[u] > 0) & (CarAtStart(grid[u]) < 0));
+        passLength += static_cast<int>((requestState[u] > 0) & (CarAtStart(grid[u]) < 0));
     }
     bool fromTail = false;
     while (passLength > 0) {
@@ -337,26 +350,31 @@ void CSimulation::Resolution() {
         const auto at = [queue, passLength, fromTail](int q) {
             return static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
         };
+        // The unit of the first car waiting for that unit (the unit itself if none waits).
+        const auto firstAsker = [requestState, requests](std::size_t unit) {
+            const std::int32_t state = requestState[unit];
+            return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
+        };
         for (int q = 0; q < passLength; ++q) {
             if (q + 2 * Ahead < passLength) {
                 const std::size_t later = at(q + 2 * Ahead);
-                Prefetch(&requests[later * 8]);
+                Prefetch(&requestState[later]);
                 Prefetch(&links[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);
-                const int n = static_cast<int>(soon) + requests[soon * 8];
-                Prefetch(&grid[n]);
+                Prefetch(&grid[firstAsker(soon)]);
                 Prefetch(&grid[soon]);
             }
             if (q + Ahead / 2 < passLength) {
                 const std::size_t soon = at(q + Ahead / 2);
-                const int asker = CarAtStart(grid[static_cast<int>(soon) + requests[soon * 8]]);
+                const int asker = CarAtStart(grid[firstAsker(soon)]);
                 Prefetch(&cars[asker < 0 ? 0 : asker]);
             }
             const auto u = at(q);
-            std::int8_t& count = requestCount[u];
-            std::int16_t* const asked = &requests[u * 8];
+            std::int32_t& state = requestState[u];
+            int count = RequestCount(state);
+            std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
@@ -370,9 +388,11 @@ void CSimulation::Resolution() {
                 }
                 MoveCar(n, static_cast<int>(u), a, cars[a].exit);
                 insertions[inserted] = n;
-                inserted += static_cast<int>(requestCount[n] > 0);
+                inserted += static_cast<int>(requestState[n] > 0);
                 count = 0;
             }
+            // Served, or every asker gone: the others are refused for this sub-step.
+            state = 0;
         }
         std::swap(queue, insertions);
         passLength = inserted;
@@ -402,8 +422,9 @@ void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     std::int32_t* const grid = m_traffic.carGrid.data();
     for (int k = 0; k < w.touchedCount; ++k)
-        w.requestCount[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
+        w.requestState[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
     w.touchedCount = 0;
+    w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
     m_traffic.movedLastStep += w.arrivalCount;
     if (!m_traffic.unitCounters.empty())
@@ -412,7 +433,7 @@ void CSimulation::EndSubStep() {
     for (std::int32_t u : arrivals) {
         std::int32_t& entry = grid[static_cast<std::size_t>(u)];
         entry = MovedInSlot(entry);
-        w.requestCount[static_cast<std::size_t>(u)] = 0;
+        w.requestState[static_cast<std::size_t>(u)] = 0;
     }
     w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();

@@ -7,8 +7,10 @@
 
 void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
-    requestCount.assign(roads, 0);
+    requestState.assign(roads, 0);
+    // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
+    requestPlaces = 0;
     visit.assign(words, 0);
     requested.assign(words, 0);
     arrivals.assign(roads, 0);
@@ -24,7 +26,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
+    return bytes(requestState) + bytes(requests) + bytes(visit) + bytes(requested) +
            bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
