@@ -340,6 +340,10 @@ void CSimulation::Resolution() {
     const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
     w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
+        if (k + Ahead < touched) {
+            Prefetch(&requestState[touchedUnits[k + Ahead]]);
+            Prefetch(&grid[touchedUnits[k + Ahead]]);
+        }
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
         passLength += static_cast<int>((requestState[u] > 0) & (CarAtStart(grid[u]) < 0));
@@ -421,8 +425,13 @@ void CSimulation::Patience() {
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     std::int32_t* const grid = m_traffic.carGrid.data();
-    for (int k = 0; k < w.touchedCount; ++k)
-        w.requestState[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
+    std::int32_t* const requestState = w.requestState.data();
+    const std::int32_t* const touched = w.touched.data();
+    for (int k = 0; k < w.touchedCount; ++k) {
+        if (k + Ahead < w.touchedCount)
+            Prefetch(&requestState[touched[k + Ahead]]);
+        requestState[touched[k]] = 0;
+    }
     w.touchedCount = 0;
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
@@ -430,10 +439,14 @@ void CSimulation::EndSubStep() {
     if (!m_traffic.unitCounters.empty())
         for (std::int32_t u : arrivals)
             ++m_traffic.unitCounters[static_cast<std::size_t>(u)].passages;
-    for (std::int32_t u : arrivals) {
-        std::int32_t& entry = grid[static_cast<std::size_t>(u)];
-        entry = MovedInSlot(entry);
-        w.requestState[static_cast<std::size_t>(u)] = 0;
+    for (std::size_t k = 0; k < arrivals.size(); ++k) {
+        if (k + Ahead < arrivals.size()) {
+            Prefetch(&grid[arrivals[k + Ahead]]);
+            Prefetch(&requestState[arrivals[k + Ahead]]);
+        }
+        const auto u = static_cast<std::size_t>(arrivals[k]);
+        grid[u] = MovedInSlot(grid[u]);
+        requestState[u] = 0;
     }
     w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();

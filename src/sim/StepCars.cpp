@@ -111,8 +111,8 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     int moverCount = 0;
     for (int i = 0; i < carCount; ++i) {
         // The unit records lie far apart on a large city: ask for them ahead.
-        if (i + 16 < carCount)
-            __builtin_prefetch(&links[cars[i + 16].unit]);
+        if (i + 32 < carCount)
+            __builtin_prefetch(&links[cars[i + 32].unit]);
         CarState& car = cars[i];
         bool emptied = false;
         while (car.flags & CarDeparted) {
