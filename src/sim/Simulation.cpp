@@ -72,6 +72,27 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
         traffic.records.size() < count || count > m_traffic.records.size() ||
         (!traffic.unitCounters.empty() && traffic.unitCounters.size() != m_graph.roads.size()))
         return false;
+    // Traffic may come from outside (a saved run): every index the step follows must stay inside
+    // its array, and the grid and the cars must refer to each other.
+    const auto roads = static_cast<std::int32_t>(m_graph.roads.size());
+    const auto sources = static_cast<std::int32_t>(m_traffic.sources.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CarState& car = traffic.cars[i];
+        const CarRecord& record = traffic.records[i];
+        if (car.unit < 0 || car.unit >= roads || car.heading < 0 || car.heading > 7 ||
+            car.exit < -1 || car.exit > 7 || car.speed > 127 || record.source < -1 ||
+            record.source >= sources ||
+            traffic.carGrid[static_cast<std::size_t>(car.unit)] != static_cast<std::int32_t>(i))
+            return false;
+    }
+    std::size_t occupied = 0;
+    for (const std::int32_t entry : traffic.carGrid) {
+        if (entry < NoCar || entry >= traffic.carCount)
+            return false;
+        occupied += entry != NoCar ? 1 : 0;
+    }
+    if (occupied != count)
+        return false;
     m_traffic.sources = traffic.sources;
     m_traffic.lights = traffic.lights;
     m_traffic.carGrid = traffic.carGrid;

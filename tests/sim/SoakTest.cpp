@@ -285,7 +285,7 @@ TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
     EXPECT_EQ(run(other, 300), first);
 }
 
-TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
+TEST(CSimulation_Traffic, TrafficThatDoesNotFitIsRefused) {
     auto small = MixedCity(2);
     auto large = MixedCity(3);
     CMtRandom random(1);
@@ -301,6 +301,33 @@ TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
     CSimulation unbuilt(random);
     EXPECT_FALSE(unbuilt.RestoreTraffic(traffic));
     sim.BuildUnitGraph(*small);
+    ASSERT_GT(cars, 1);
+
+    // Damaged traffic would send the step outside its arrays.
+    TrafficState damaged = traffic;
+    damaged.cars[0].unit = static_cast<std::int32_t>(damaged.carGrid.size());
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.cars[1].unit = damaged.cars[0].unit; // two cars on one unit
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    for (std::int32_t& entry : damaged.carGrid)
+        if (entry == NoCar) {
+            entry = 0; // the first car seen on a second unit
+            break;
+        }
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.cars[0].heading = 8;
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.records[0].source = static_cast<std::int32_t>(damaged.sources.size());
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.carCount = cars + 1;
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    EXPECT_EQ(sim.CarCount(), 0);
+
     EXPECT_TRUE(sim.RestoreTraffic(traffic));
     EXPECT_EQ(sim.CarCount(), cars);
 }
