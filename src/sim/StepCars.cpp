@@ -104,7 +104,8 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     CarState* const cars = m_traffic.cars.data();
     CarRecord* const records = m_traffic.records.data();
     std::int32_t* const grid = m_traffic.carGrid.data();
-    const UnitLinks* const links = m_graph.links.data();
+    // One byte per unit: the limits of the units of all cars stay in cache on a large city.
+    const std::int8_t* const limits = m_graph.limitBytes.data();
     std::int32_t* const movers = m_cache.movers.data();
     int carCount = m_traffic.carCount;
     int subSteps = 1;
@@ -112,7 +113,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     for (int i = 0; i < carCount; ++i) {
         // The unit records lie far apart on a large city: ask for them ahead.
         if (i + 32 < carCount)
-            __builtin_prefetch(&links[cars[i + 32].unit]);
+            __builtin_prefetch(&limits[cars[i + 32].unit]);
         CarState& car = cars[i];
         bool emptied = false;
         while (car.flags & CarDeparted) {
@@ -138,8 +139,10 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         const int moves = car.moveCount;
         int speed = car.speed;
         speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
-        const int clamped =
-            std::min({speed, links[car.unit].speedLimit, static_cast<int>(car.maxSpeed)});
+        int limit = limits[car.unit];
+        if (limit == -128) [[unlikely]]
+            limit = m_graph.links[static_cast<std::size_t>(car.unit)].speedLimit;
+        const int clamped = std::min({speed, limit, static_cast<int>(car.maxSpeed)});
         speed = speed < 0 ? 0 : clamped;
         car.speed = speed;
         car.lastMoveCount = car.moveCount;

@@ -15,7 +15,10 @@ namespace {
 // A city whose nodes differ from one another: lights out of step with their neighbours, lopsided
 // and blocked turns, slow and fast roads, road ends that always give birth or stay out of the
 // statistics.
-std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned salt) {
+// With `farLimits`, speed limits a file may hold but the editor never gives: far below 0 and far
+// above any car's speed.
+std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned salt,
+                                 bool farLimits = false) {
     CityOptions options;
     options.columns = columns;
     options.rows = rows;
@@ -26,8 +29,11 @@ std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned
         k = k * 1103515245u + 12345u;
         return static_cast<int>((k >> 16) % bound);
     };
+    static const int FarLimits[] = {-1000, -129, -128, -1, 0, 2, 127, 128, 5000};
     for (NodeRecord& r : data.nodes) {
         r.props.speedLimit = 1 + next(6);
+        if (farLimits && next(4) == 0)
+            r.props.speedLimit = FarLimits[next(std::size(FarLimits))];
         if (r.type == Crossroad) {
             r.props.lightSync = next(25);
             r.props.greenDuration = 3 + next(12);
@@ -174,6 +180,14 @@ TEST(CSimulation_Reference, EngineFollowsThePlainRulesOnGeneratedCities) {
                                         << c.roadLength << ", seed " << c.seed);
         auto doc = VariedCity(c.columns, c.rows, c.roadLength, c.salt);
         RunSideBySide(*doc, c.seed, c.steps, 97);
+    }
+}
+
+TEST(CSimulation_Reference, EngineFollowsThePlainRulesWithFarSpeedLimits) {
+    for (const unsigned salt : {7u, 8u, 9u}) {
+        SCOPED_TRACE(salt);
+        auto doc = VariedCity(3, 3, 3, salt, true);
+        RunSideBySide(*doc, salt, 300, 50);
     }
 }
 
