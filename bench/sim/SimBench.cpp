@@ -52,6 +52,39 @@ void BM_StepCity(benchmark::State& state) {
 }
 BENCHMARK(BM_StepCity)->Arg(10)->Arg(30)->Arg(110)->Unit(benchmark::kMicrosecond);
 
+// The cost of a car-step as the city grows: the same warm-up (seed 1, 2,000 steps) for every
+// size, then steps 2,000 to 3,000 measured. Run the sizes together to compare them.
+constexpr int ScaleWarmUpSteps = 2000;
+constexpr int ScaleMeasuredSteps = 1000;
+
+void BM_CarStepCost(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const CDoc& doc = CityDoc(n);
+    CMtRandom random(1);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(doc);
+    for (int i = 0; i < ScaleWarmUpSteps; ++i)
+        sim.Step();
+    std::int64_t carSteps = 0;
+    for (auto _ : state) {
+        carSteps += sim.CarCount();
+        sim.Step();
+    }
+    state.counters["cars"] = static_cast<double>(sim.CarCount());
+    state.counters["roadUnits"] = static_cast<double>(sim.ActiveUnitCount());
+    state.counters["ns/carStep"] = benchmark::Counter(
+        static_cast<double>(carSteps) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes/roadUnit"] =
+        static_cast<double>(sim.AllocatedBytes()) / static_cast<double>(sim.ActiveUnitCount());
+}
+BENCHMARK(BM_CarStepCost)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(110)
+    ->Iterations(ScaleMeasuredSteps)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BuildCity(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const CDoc& doc = CityDoc(n);

@@ -106,8 +106,8 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
 
 std::size_t UnitGraph::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(sourceUnits) +
-           bytes(lightUnits) + bytes(lightUnitStart);
+    return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(limitBytes) +
+           bytes(sourceUnits) + bytes(lightUnits) + bytes(lightUnitStart);
 }
 
 void CUnitGraphBuilder::NumberRoadUnits() {
@@ -148,6 +148,10 @@ void CUnitGraphBuilder::NumberRoadUnits() {
         }
     }
     std::vector<UnitSetup>().swap(m_setups);
+    m_graph.limitBytes.resize(roads);
+    for (std::size_t r = 0; r < roads; ++r)
+        m_graph.limitBytes[r] =
+            static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -128, 127));
 
     for (std::size_t r = 0; r < roads; ++r) {
         const ExitTable& table = m_graph.exitTables[m_graph.links[r].exitTable];

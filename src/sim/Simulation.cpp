@@ -59,6 +59,8 @@ TrafficState CSimulation::SaveTraffic() const {
     saved.pendingObstacles = m_traffic.pendingObstacles;
     saved.lastCarId = m_traffic.lastCarId;
     saved.stats = m_traffic.stats;
+    saved.movedLastStep = m_traffic.movedLastStep;
+    saved.unitCounters = m_traffic.unitCounters;
     return saved;
 }
 
@@ -67,7 +69,29 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     if (!m_built || traffic.carCount < 0 || traffic.sources.size() != m_traffic.sources.size() ||
         traffic.lights.size() != m_traffic.lights.size() ||
         traffic.carGrid.size() != m_traffic.carGrid.size() || traffic.cars.size() < count ||
-        traffic.records.size() < count || count > m_traffic.records.size())
+        traffic.records.size() < count || count > m_traffic.records.size() ||
+        (!traffic.unitCounters.empty() && traffic.unitCounters.size() != m_graph.roads.size()))
+        return false;
+    // Traffic may come from outside (a saved run): every index the step follows must stay inside
+    // its array, and the grid and the cars must refer to each other.
+    const auto roads = static_cast<std::int32_t>(m_graph.roads.size());
+    const auto sources = static_cast<std::int32_t>(m_traffic.sources.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const CarState& car = traffic.cars[i];
+        const CarRecord& record = traffic.records[i];
+        if (car.unit < 0 || car.unit >= roads || car.heading < 0 || car.heading > 7 ||
+            car.exit < -1 || car.exit > 7 || car.speed > 127 || record.source < -1 ||
+            record.source >= sources ||
+            traffic.carGrid[static_cast<std::size_t>(car.unit)] != static_cast<std::int32_t>(i))
+            return false;
+    }
+    std::size_t occupied = 0;
+    for (const std::int32_t entry : traffic.carGrid) {
+        if (entry < NoCar || entry >= traffic.carCount)
+            return false;
+        occupied += entry != NoCar ? 1 : 0;
+    }
+    if (occupied != count)
         return false;
     m_traffic.sources = traffic.sources;
     m_traffic.lights = traffic.lights;
@@ -78,6 +102,8 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     m_traffic.pendingObstacles = traffic.pendingObstacles;
     m_traffic.lastCarId = traffic.lastCarId;
     m_traffic.stats = traffic.stats;
+    m_traffic.movedLastStep = traffic.movedLastStep;
+    m_traffic.unitCounters = traffic.unitCounters;
     RebuildCache();
     return true;
 }
@@ -101,6 +127,13 @@ void CSimulation::RebuildCache() {
     m_cache.movers.assign(roads, 0);
     m_cache.prepared = false;
     m_publishedStale = true;
+}
+
+void CSimulation::SetUnitCounters(bool on) {
+    if (on && m_built)
+        m_traffic.unitCounters.assign(m_graph.roads.size(), UnitCounter{});
+    else
+        std::vector<UnitCounter>().swap(m_traffic.unitCounters);
 }
 
 Point CSimulation::ActiveUnit(int index) const {
@@ -214,7 +247,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
-           bytes(m_traffic.carGrid) + bytes(m_traffic.cars) + bytes(m_traffic.records) +
+           bytes(m_traffic.carGrid) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
            bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
            m_scratch.Bytes() + bytes(m_published);
 }

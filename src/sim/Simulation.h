@@ -71,6 +71,16 @@ public:
     // flag and stop reading the node.
     void DetachNodes(const std::vector<const CNode*>& nodes);
 
+    // --- Measures of the run ------------------------------------------------------------------
+    // Cars that moved to another unit in the last step (a swap moves two); births do not count.
+    std::int64_t MovedLastStep() const { return m_traffic.movedLastStep; }
+    // Per road unit counters, off by default (then they cost nothing). Turning them on starts
+    // them from 0; turning them off forgets them.
+    void SetUnitCounters(bool on);
+    bool UnitCountersOn() const { return !m_traffic.unitCounters.empty(); }
+    // Indexed like ActiveUnit; empty while off.
+    std::span<const UnitCounter> UnitCounters() const { return m_traffic.unitCounters; }
+
     // --- Inspection of the built graph (tests, tools) -----------------------------------------
     bool IsRoadUnit(int ux, int uy) const { return m_graph.RoadIndex(ux, uy) >= 0; }
     // Road units in the order the step visits them: column by column, top to bottom.
@@ -102,6 +112,7 @@ private:
     void Resolution();
     void Patience();
     void EndSubStep();
+    void CountUnits();
     void MoveCar(int from, int to, int slot, int moveHeading);
     void PlaceCar(int unit, int slot);
     // Moves made by the step are one unit long: the heading of the move from the previous unit

@@ -19,8 +19,17 @@
 
 namespace {
 
-// Request count of a unit that took part in a swap: nobody may ask for it again this sub-step.
-constexpr std::int8_t Vacated = -1;
+// Request state of a unit that took part in a swap: nobody may ask for it again this sub-step.
+constexpr std::int32_t Vacated = -1;
+// Otherwise the requests waiting for a unit: none (0), or their number in the low 4 bits and the
+// index of the unit's places in StepScratch::requests above them.
+constexpr int RequestCount(std::int32_t state) { return state > 0 ? state & 15 : 0; }
+constexpr std::size_t RequestPlaces(std::int32_t state) {
+    return static_cast<std::size_t>(state > 0 ? state >> 4 : 0) * 8;
+}
+constexpr std::int32_t RequestState(int place, int count) {
+    return count == 0 ? 0 : (place << 4) | count;
+}
 
 // Reciprocals for reducing a draw modulo a number of waiting cars (1..8) without a division:
 // ((M * x mod 2^64) * d) >> 64 with M = ceil(2^64 / d) is x mod d for every 32-bit x.
@@ -80,6 +89,13 @@ inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
     return n;
 }
 
+// How many cars or units ahead the loops ask for what they will read. On a large city the unit
+// and car records a loop reads lie far apart, and each would otherwise wait for memory; asking
+// early overlaps those waits. Only where data is read changes, never what or in which order.
+constexpr int Ahead = 16;
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+
 inline void SetBit(std::uint64_t* bits, std::size_t index, bool value = true) {
     bits[index / 64] |= static_cast<std::uint64_t>(value) << (index % 64);
 }
@@ -119,6 +135,7 @@ void CSimulation::Step() {
     TickLights();
     if (!m_cache.prepared)
         PrepareMovers();
+    m_traffic.movedLastStep = 0;
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
     const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
@@ -129,6 +146,8 @@ void CSimulation::Step() {
     RemoveDepartedCarsAndAdaptSpeeds();
     ++m_traffic.stats.time;
     Births();
+    if (!m_traffic.unitCounters.empty())
+        CountUnits();
     m_cache.prepared = true;
     m_publishedStale = true;
 }
@@ -170,6 +189,10 @@ void CSimulation::Readiness(int s) {
     int kept = 0;
     int ready = 0;
     for (int k = 0; k < moverCount; ++k) {
+        if (k + 2 * Ahead < moverCount)
+            Prefetch(&cars[movers[k + 2 * Ahead]]);
+        if (k + Ahead < moverCount)
+            Prefetch(&gates[cars[movers[k + Ahead]].unit]);
         const int i = movers[k];
         CarState& car = cars[i];
         const int speed =
@@ -195,9 +218,10 @@ void CSimulation::Readiness(int s) {
 // ready cars and of cars that leave are visited.
 void CSimulation::Requests() {
     StepScratch& w = m_scratch;
-    std::int8_t* const requestCount = w.requestCount.data();
+    std::int32_t* const requestState = w.requestState.data();
     std::int16_t* const requests = w.requests.data();
     std::uint64_t* const requested = w.requested.data();
+    int places = w.requestPlaces;
     CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
     const UnitLinks* const links = m_graph.links.data();
@@ -206,6 +230,25 @@ void CSimulation::Requests() {
     std::int32_t* const visitUnits = w.visitUnits.data();
     const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
     for (int v = 0; v < visits; ++v) {
+        if (v + 2 * Ahead < visits) {
+            const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
+            Prefetch(&grid[later]);
+            Prefetch(&links[later]);
+        }
+        if (v + Ahead < visits) {
+            // The car there, and the unit it most likely asks for: the first of its unit's moves.
+            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
+            const int car = CarAtStart(grid[soon]);
+            Prefetch(&cars[car < 0 ? noCar : car]);
+            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].steps[0]);
+            Prefetch(&requestState[target]);
+            Prefetch(&grid[target]);
+        }
+        if (v + Ahead / 2 < visits) {
+            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
+            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].steps[0]]);
+            Prefetch(&cars[other < 0 ? noCar : other]);
+        }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
         const int a = CarAtStart(grid[r]);
         if (a < 0)
@@ -248,7 +291,7 @@ void CSimulation::Requests() {
                       : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || requestCount[t] == Vacated)
+        if (t < 0 || requestState[t] == Vacated)
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back.
         const int b = CarAtStart(grid[t]);
@@ -260,18 +303,22 @@ void CSimulation::Requests() {
             PlaceCar(static_cast<int>(r), b);
             SetHeadingFrom(car, exit);
             SetHeadingFrom(other, OppositeHeading(exit));
-            requestCount[r] = Vacated;
-            requestCount[t] = Vacated;
+            requestState[r] = Vacated;
+            requestState[t] = Vacated;
             continue;
         }
         // The request is made whether T is free or not: its car may move away in this sub-step.
         // The asker is found again from T by its distance; it moves with its exit's heading.
-        std::int8_t& count = requestCount[t];
-        requests[static_cast<std::size_t>(t) * 8 + static_cast<std::size_t>(count)] =
+        std::int32_t& state = requestState[t];
+        const int count = RequestCount(state);
+        const int place = count == 0 ? places : state >> 4;
+        places += static_cast<int>(count == 0);
+        requests[static_cast<std::size_t>(place) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::int16_t>(static_cast<int>(r) - t);
-        ++count;
+        state = RequestState(place, count + 1);
         SetBit(requested, static_cast<std::size_t>(t));
     }
+    w.requestPlaces = places;
 }
 
 // Free units asked for take one of the cars asking, chosen at random with equal chances; a unit
@@ -281,28 +328,57 @@ void CSimulation::Requests() {
 // pass serves those last freed first.
 void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
-    std::int8_t* const requestCount = w.requestCount.data();
-    std::int16_t* const requests = w.requests.data();
+    std::int32_t* const requestState = w.requestState.data();
+    const std::int16_t* const requests = w.requests.data();
     std::int32_t* const touchedUnits = w.touched.data();
     const CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
+    const UnitLinks* const links = m_graph.links.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.visitUnits.data();
     const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
     w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
+        if (k + Ahead < touched) {
+            Prefetch(&requestState[touchedUnits[k + Ahead]]);
+            Prefetch(&grid[touchedUnits[k + Ahead]]);
+        }
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
-        passLength += static_cast<int>((requestCount[u] > 0) & (CarAtStart(grid[u]) < 0));
+        passLength += static_cast<int>((requestState[u] > 0) & (CarAtStart(grid[u]) < 0));
     }
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
+        const auto at = [queue, passLength, fromTail](int q) {
+            return static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
+        };
+        // The unit of the first car waiting for that unit (the unit itself if none waits).
+        const auto firstAsker = [requestState, requests](std::size_t unit) {
+            const std::int32_t state = requestState[unit];
+            return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
+        };
         for (int q = 0; q < passLength; ++q) {
-            const auto u = static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
-            std::int8_t& count = requestCount[u];
-            std::int16_t* const asked = &requests[u * 8];
+            if (q + 2 * Ahead < passLength) {
+                const std::size_t later = at(q + 2 * Ahead);
+                Prefetch(&requestState[later]);
+                Prefetch(&links[later]);
+            }
+            if (q + Ahead < passLength) {
+                const std::size_t soon = at(q + Ahead);
+                Prefetch(&grid[firstAsker(soon)]);
+                Prefetch(&grid[soon]);
+            }
+            if (q + Ahead / 2 < passLength) {
+                const std::size_t soon = at(q + Ahead / 2);
+                const int asker = CarAtStart(grid[firstAsker(soon)]);
+                Prefetch(&cars[asker < 0 ? 0 : asker]);
+            }
+            const auto u = at(q);
+            std::int32_t& state = requestState[u];
+            int count = RequestCount(state);
+            std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
@@ -316,9 +392,11 @@ void CSimulation::Resolution() {
                 }
                 MoveCar(n, static_cast<int>(u), a, cars[a].exit);
                 insertions[inserted] = n;
-                inserted += static_cast<int>(requestCount[n] > 0);
+                inserted += static_cast<int>(requestState[n] > 0);
                 count = 0;
             }
+            // Served, or every asker gone: the others are refused for this sub-step.
+            state = 0;
         }
         std::swap(queue, insertions);
         passLength = inserted;
@@ -347,13 +425,28 @@ void CSimulation::Patience() {
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     std::int32_t* const grid = m_traffic.carGrid.data();
-    for (int k = 0; k < w.touchedCount; ++k)
-        w.requestCount[static_cast<std::size_t>(w.touched[static_cast<std::size_t>(k)])] = 0;
+    std::int32_t* const requestState = w.requestState.data();
+    const std::int32_t* const touched = w.touched.data();
+    for (int k = 0; k < w.touchedCount; ++k) {
+        if (k + Ahead < w.touchedCount)
+            Prefetch(&requestState[touched[k + Ahead]]);
+        requestState[touched[k]] = 0;
+    }
     w.touchedCount = 0;
-    for (std::int32_t u : std::span(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount))) {
-        std::int32_t& entry = grid[static_cast<std::size_t>(u)];
-        entry = MovedInSlot(entry);
-        w.requestCount[static_cast<std::size_t>(u)] = 0;
+    w.requestPlaces = 0;
+    const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
+    m_traffic.movedLastStep += w.arrivalCount;
+    if (!m_traffic.unitCounters.empty())
+        for (std::int32_t u : arrivals)
+            ++m_traffic.unitCounters[static_cast<std::size_t>(u)].passages;
+    for (std::size_t k = 0; k < arrivals.size(); ++k) {
+        if (k + Ahead < arrivals.size()) {
+            Prefetch(&grid[arrivals[k + Ahead]]);
+            Prefetch(&requestState[arrivals[k + Ahead]]);
+        }
+        const auto u = static_cast<std::size_t>(arrivals[k]);
+        grid[u] = MovedInSlot(grid[u]);
+        requestState[u] = 0;
     }
     w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();
@@ -369,4 +462,14 @@ void CSimulation::EndSubStep() {
     std::copy(w.leaving.end() - static_cast<std::ptrdiff_t>(later), w.leaving.end(), leaving);
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
+}
+
+// Where the cars stand once the step is over, and whether they moved in it.
+void CSimulation::CountUnits() {
+    for (int i = 0; i < m_traffic.carCount; ++i) {
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
+        UnitCounter& counter = m_traffic.unitCounters[static_cast<std::size_t>(car.unit)];
+        ++counter.occupiedSteps;
+        counter.stoppedSteps += car.lastMoveCount == 0 ? 1 : 0;
+    }
 }

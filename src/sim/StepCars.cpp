@@ -7,8 +7,10 @@
 
 void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
-    requestCount.assign(roads, 0);
+    requestState.assign(roads, 0);
+    // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
+    requestPlaces = 0;
     visit.assign(words, 0);
     requested.assign(words, 0);
     arrivals.assign(roads, 0);
@@ -24,7 +26,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requestCount) + bytes(requests) + bytes(visit) + bytes(requested) +
+    return bytes(requestState) + bytes(requests) + bytes(visit) + bytes(requested) +
            bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
@@ -102,12 +104,16 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     CarState* const cars = m_traffic.cars.data();
     CarRecord* const records = m_traffic.records.data();
     std::int32_t* const grid = m_traffic.carGrid.data();
-    const UnitLinks* const links = m_graph.links.data();
+    // One byte per unit: the limits of the units of all cars stay in cache on a large city.
+    const std::int8_t* const limits = m_graph.limitBytes.data();
     std::int32_t* const movers = m_cache.movers.data();
     int carCount = m_traffic.carCount;
     int subSteps = 1;
     int moverCount = 0;
     for (int i = 0; i < carCount; ++i) {
+        // The unit records lie far apart on a large city: ask for them ahead.
+        if (i + 32 < carCount)
+            __builtin_prefetch(&limits[cars[i + 32].unit]);
         CarState& car = cars[i];
         bool emptied = false;
         while (car.flags & CarDeparted) {
@@ -133,8 +139,10 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         const int moves = car.moveCount;
         int speed = car.speed;
         speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
-        const int clamped =
-            std::min({speed, links[car.unit].speedLimit, static_cast<int>(car.maxSpeed)});
+        int limit = limits[car.unit];
+        if (limit == -128) [[unlikely]]
+            limit = m_graph.links[static_cast<std::size_t>(car.unit)].speedLimit;
+        const int clamped = std::min({speed, limit, static_cast<int>(car.maxSpeed)});
         speed = speed < 0 ? 0 : clamped;
         car.speed = speed;
         car.lastMoveCount = car.moveCount;

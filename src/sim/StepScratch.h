@@ -23,8 +23,13 @@ struct StepCache {
 // Buffers of one sub-step, sized by the build so that the step never allocates. Each sub-step
 // clears what it touched, so its cost follows the cars, not the network.
 struct StepScratch {
-    std::vector<std::int8_t> requestCount; // per road unit: requests waiting, or Vacated
-    std::vector<std::int16_t> requests;    // 8 per road unit: distances to the askers
+    // Per road unit: 0, Vacated, or the requests waiting for it: their number and where in
+    // `requests` they are (RequestState in Step.cpp).
+    std::vector<std::int32_t> requestState;
+    // 8 places per unit asked for, given out in the order units are first asked for, so that
+    // what the resolution reads lies close together: distances from the unit to the askers.
+    std::vector<std::int16_t> requests;
+    int requestPlaces = 0; // units given places in this sub-step
     // Bitsets over the road units: units the request pass visits (a ready car, or one that
     // leaves), and units asked for.
     std::vector<std::uint64_t> visit;

@@ -31,6 +31,14 @@ struct CarRecord {
     std::int64_t birthTime = 0; // 0 once the car has left the network
 };
 
+// What happened on a road unit, counted step by step while the counters are on.
+struct UnitCounter {
+    std::int64_t occupiedSteps = 0; // steps at whose end a car stood there
+    std::int64_t stoppedSteps = 0;  // of those, steps in which that car made no move
+    std::int64_t passages = 0;      // cars that moved onto the unit (a swap brings one each way)
+    friend bool operator==(const UnitCounter&, const UnitCounter&) = default;
+};
+
 // Everything that decides what later steps do, apart from the graph and the random source: what
 // a snapshot of a run saves. A plain value: copy it out and back in.
 //
@@ -48,4 +56,8 @@ struct TrafficState {
     int pendingObstacles = 0;
     int lastCarId = 0;
     SimStats stats;
+    // Measures of the run that decide nothing: cars that moved to another unit in the last step,
+    // and per road unit (empty while the counters are off) what happened there.
+    std::int64_t movedLastStep = 0;
+    std::vector<UnitCounter> unitCounters;
 };

@@ -51,6 +51,10 @@ struct UnitGraph {
     std::vector<RoadUnit> roads;
     std::vector<ExitTable> exitTables;
     std::vector<UnitLinks> links;
+    // Per road unit, its speed limit in one byte for the speed adaptation, which reads it for
+    // every car in car order: clamped to -128..127, which changes no car's speed (no car goes
+    // faster than 127), except that -128 means "read the exact limit in links".
+    std::vector<std::int8_t> limitBytes;
     // Birth unit of each road end as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> sourceUnits;
     // The road units each light holds, light by light: lightUnits[lightUnitStart[l]...].

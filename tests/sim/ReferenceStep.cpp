@@ -46,6 +46,10 @@ int CReferenceStep::Neighbour(int unit, int heading) const {
 
 void CReferenceStep::PlaceCar(std::vector<int>& grid, int unit, int car) {
     grid[static_cast<std::size_t>(unit)] = car;
+    if (&grid == &m_nextCarGrid) { // a move, not a birth
+        ++m_moved;
+        ++m_units[static_cast<std::size_t>(unit)].counter.passages;
+    }
     Car& c = m_cars[static_cast<std::size_t>(car)];
     c.canMove = false;
     ++c.moveCount;
@@ -60,7 +64,15 @@ void CReferenceStep::SetHeadingFrom(Car& car, int previousUnit) {
     car.heading = MoveHeading[static_cast<std::size_t>((car.y - py + 1) * 3 + (car.x - px + 1))];
 }
 
+std::vector<UnitCounter> CReferenceStep::UnitCounters() const {
+    std::vector<UnitCounter> counters;
+    for (const int u : m_activeUnits)
+        counters.push_back(m_units[static_cast<std::size_t>(u)].counter);
+    return counters;
+}
+
 void CReferenceStep::Step() {
+    m_moved = 0;
     for (SimLight& light : m_lights)
         light.Tick();
 
@@ -104,6 +116,13 @@ void CReferenceStep::Step() {
     }
     ++m_stats.time;
     Births();
+
+    for (const Car& car : m_cars) {
+        UnitCounter& counter = m_units[static_cast<std::size_t>(Index(car.x, car.y))].counter;
+        ++counter.occupiedSteps;
+        if (car.moveCount == 0)
+            ++counter.stoppedSteps;
+    }
 }
 
 void CReferenceStep::SubStep(int s) {

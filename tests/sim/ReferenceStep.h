@@ -2,6 +2,7 @@
 
 #include "sim/Random.h"
 #include "sim/SimTypes.h"
+#include "sim/TrafficState.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     const SimStats& Stats() const { return m_stats; }
     const std::vector<SimSource>& Sources() const { return m_sources; }
     const std::vector<SimLight>& Lights() const { return m_lights; }
+    // Cars that moved to another unit in the last step.
+    std::int64_t MovedLastStep() const { return m_moved; }
+    // What happened on each road unit, in the order of the active units.
+    std::vector<UnitCounter> UnitCounters() const;
 
 private:
     struct Unit {
@@ -52,6 +57,7 @@ private:
         // Scratch of one sub-step.
         bool vacated = false;
         std::vector<int> requests; // headings pointing from this unit back to the askers
+        UnitCounter counter;
     };
 
     void SubStep(int s);
@@ -75,4 +81,5 @@ private:
     SimStats m_stats;
     int m_pendingObstacles = 0;
     int m_lastCarId = 0;
+    std::int64_t m_moved = 0;
 };

@@ -15,7 +15,10 @@ namespace {
 // A city whose nodes differ from one another: lights out of step with their neighbours, lopsided
 // and blocked turns, slow and fast roads, road ends that always give birth or stay out of the
 // statistics.
-std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned salt) {
+// With `farLimits`, speed limits a file may hold but the editor never gives: far below 0 and far
+// above any car's speed.
+std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned salt,
+                                 bool farLimits = false) {
     CityOptions options;
     options.columns = columns;
     options.rows = rows;
@@ -26,8 +29,11 @@ std::unique_ptr<CDoc> VariedCity(int columns, int rows, int roadLength, unsigned
         k = k * 1103515245u + 12345u;
         return static_cast<int>((k >> 16) % bound);
     };
+    static const int FarLimits[] = {-1000, -129, -128, -1, 0, 2, 127, 128, 5000};
     for (NodeRecord& r : data.nodes) {
         r.props.speedLimit = 1 + next(6);
+        if (farLimits && next(4) == 0)
+            r.props.speedLimit = FarLimits[next(std::size(FarLimits))];
         if (r.type == Crossroad) {
             r.props.lightSync = next(25);
             r.props.greenDuration = 3 + next(12);
@@ -70,6 +76,7 @@ std::string Difference(const CSimulation& sim, const CReferenceStep& ref) {
     stat("obstaclesPresent", a.obstaclesPresent, b.obstaclesPresent);
     stat("obstaclesAdded", a.obstaclesAdded, b.obstaclesAdded);
     stat("cars", sim.CarCount(), static_cast<std::int64_t>(ref.Cars().size()));
+    stat("moved", sim.MovedLastStep(), ref.MovedLastStep());
     for (std::size_t s = 0; s < ref.Sources().size(); ++s) {
         stat("source generatedCount", sim.Sources()[s].generatedCount,
              ref.Sources()[s].generatedCount);
@@ -105,6 +112,26 @@ std::string Difference(const CSimulation& sim, const CReferenceStep& ref) {
     return {};
 }
 
+// The counters of every road unit, compared now and then: they only add up what the cars do.
+std::string CounterDifference(const CSimulation& sim, const CReferenceStep& ref) {
+    const std::vector<UnitCounter> expected = ref.UnitCounters();
+    if (sim.UnitCounters().size() != expected.size())
+        return "counters off or of another size";
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const UnitCounter& e = sim.UnitCounters()[r];
+        const UnitCounter& x = expected[r];
+        if (!(e == x)) {
+            std::ostringstream out;
+            const Point p = sim.ActiveUnit(static_cast<int>(r));
+            out << "unit (" << p.x << ", " << p.y << "): engine " << e.occupiedSteps << '/'
+                << e.stoppedSteps << '/' << e.passages << ", reference " << x.occupiedSteps << '/'
+                << x.stoppedSteps << '/' << x.passages;
+            return out.str();
+        }
+    }
+    return {};
+}
+
 void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleEvery) {
     ASSERT_TRUE(doc.m_errors.empty());
     CMtRandom engineRandom(seed);
@@ -112,6 +139,7 @@ void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleE
     CSimulation sim(engineRandom);
     sim.BuildUnitGraph(doc);
     CReferenceStep ref(sim, referenceRandom);
+    sim.SetUnitCounters(true);
     int peak = 0;
     for (int step = 1; step <= steps; ++step) {
         if (step % obstacleEvery == 0)
@@ -123,6 +151,9 @@ void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleE
         ref.Step();
         const std::string difference = Difference(sim, ref);
         ASSERT_EQ(difference, "") << "after step " << step;
+        if (step % 50 == 0 || step == steps) {
+            ASSERT_EQ(CounterDifference(sim, ref), "") << "after step " << step;
+        }
         peak = std::max(peak, sim.CarCount());
     }
     // Both drew exactly as often.
@@ -149,6 +180,14 @@ TEST(CSimulation_Reference, EngineFollowsThePlainRulesOnGeneratedCities) {
                                         << c.roadLength << ", seed " << c.seed);
         auto doc = VariedCity(c.columns, c.rows, c.roadLength, c.salt);
         RunSideBySide(*doc, c.seed, c.steps, 97);
+    }
+}
+
+TEST(CSimulation_Reference, EngineFollowsThePlainRulesWithFarSpeedLimits) {
+    for (const unsigned salt : {7u, 8u, 9u}) {
+        SCOPED_TRACE(salt);
+        auto doc = VariedCity(3, 3, 3, salt, true);
+        RunSideBySide(*doc, salt, 300, 50);
     }
 }
 

@@ -256,17 +256,26 @@ TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
         }
         return d.value;
     };
+    EXPECT_FALSE(sim.UnitCountersOn());
+    EXPECT_TRUE(sim.UnitCounters().empty());
+    sim.SetUnitCounters(true);
     run(sim, 700);
     sim.AddPendingObstacle(); // pending when saved
     const TrafficState traffic = sim.SaveTraffic();
     const CMtRandom::State generator = random.SaveState();
     ASSERT_EQ(traffic.cars.size(), static_cast<std::size_t>(sim.CarCount()));
     const std::uint64_t first = run(sim, 300);
+    const std::vector<UnitCounter> counters(sim.UnitCounters().begin(), sim.UnitCounters().end());
+    const std::int64_t moved = sim.MovedLastStep();
+    ASSERT_GT(moved, 0);
 
     ASSERT_TRUE(sim.RestoreTraffic(traffic));
     random.RestoreState(generator);
     EXPECT_EQ(sim.Stats().time, 700);
     EXPECT_EQ(run(sim, 300), first);
+    EXPECT_TRUE(std::equal(counters.begin(), counters.end(), sim.UnitCounters().begin(),
+                           sim.UnitCounters().end()));
+    EXPECT_EQ(sim.MovedLastStep(), moved);
 
     CMtRandom otherRandom(5);
     CSimulation other(otherRandom);
@@ -276,7 +285,7 @@ TEST(CSimulation_Traffic, SavedTrafficAndGeneratorReplayTheSameRun) {
     EXPECT_EQ(run(other, 300), first);
 }
 
-TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
+TEST(CSimulation_Traffic, TrafficThatDoesNotFitIsRefused) {
     auto small = MixedCity(2);
     auto large = MixedCity(3);
     CMtRandom random(1);
@@ -292,6 +301,33 @@ TEST(CSimulation_Traffic, TrafficOfAnotherCircuitIsRefused) {
     CSimulation unbuilt(random);
     EXPECT_FALSE(unbuilt.RestoreTraffic(traffic));
     sim.BuildUnitGraph(*small);
+    ASSERT_GT(cars, 1);
+
+    // Damaged traffic would send the step outside its arrays.
+    TrafficState damaged = traffic;
+    damaged.cars[0].unit = static_cast<std::int32_t>(damaged.carGrid.size());
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.cars[1].unit = damaged.cars[0].unit; // two cars on one unit
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    for (std::int32_t& entry : damaged.carGrid)
+        if (entry == NoCar) {
+            entry = 0; // the first car seen on a second unit
+            break;
+        }
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.cars[0].heading = 8;
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.records[0].source = static_cast<std::int32_t>(damaged.sources.size());
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    damaged = traffic;
+    damaged.carCount = cars + 1;
+    EXPECT_FALSE(sim.RestoreTraffic(damaged));
+    EXPECT_EQ(sim.CarCount(), 0);
+
     EXPECT_TRUE(sim.RestoreTraffic(traffic));
     EXPECT_EQ(sim.CarCount(), cars);
 }
