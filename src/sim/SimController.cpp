@@ -95,8 +95,8 @@ void CSimController::OnLogEnable() {
 void CSimController::OnTimer(int id) {
     if (id != SimTimerId || g_tickRunning)
         return;
-    // A tick already queued when the run stopped finds nothing to step.
-    if (!m_running || !m_sim.IsBuilt())
+    // A tick already queued when the run stopped or paused finds nothing to step.
+    if (!m_running || !m_timerActive || !m_sim.IsBuilt())
         return;
     {
         const TickGuard guard;

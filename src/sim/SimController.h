@@ -60,6 +60,7 @@ public:
     // The name the log file dialog proposes: the open log, else the circuit's path as .csv.
     std::string ProposedLogPath() const;
     // The tick of timer 1: a batch of m_stepsPerTick steps, its statistics and its log line.
+    // Nothing while paused or stopped.
     void OnTimer(int id);
     // Leaves simulation mode without any check (the network the run was built from is gone):
     // stops the timer; cars, statistics and log stay. The caller redraws.

@@ -27,9 +27,9 @@ void StartRun(AppSession& app) {
     app.Doc()->AddNode(MakeNode(RoadEnd, 1, 2, Left));
     QVERIFY(app.Frame()->RouteCommand(ID_SIM_RUN));
     QVERIFY(app.View()->Sim().m_running);
-    // Ticks are run by hand.
-    QVERIFY(app.Frame()->RouteCommand(ID_SIM_PAUSE));
-    QVERIFY(!app.View()->Sim().m_timerActive);
+    // Ticks are run by hand: the run goes on, its timer set far beyond the test's length.
+    app.View()->Sim().SetTimerInterval(24 * 3600 * 1000);
+    QVERIFY(app.View()->Sim().m_timerActive);
 }
 
 } // namespace

@@ -132,7 +132,7 @@ private slots:
         QTRY_VERIFY(view.testAttribute(Qt::WA_Mapped));
         view.SetCellSize(cellSize);
         QVERIFY(view.OnCommand(ID_SIM_RUN));
-        view.Sim().OnSimPause();
+        view.Sim().SetTimerInterval(24 * 3600 * 1000); // ticks by hand only
         view.horizontalScrollBar()->setValue(5);
         bool lightChanged = false;
         std::vector<bool> green;
