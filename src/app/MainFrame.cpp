@@ -45,7 +45,7 @@ CMainFrame::CMainFrame() {
     m_controlBar->addWidget(g_simBar);
     addToolBar(Qt::TopToolBarArea, m_controlBar);
 
-    m_panes = new CStatusPanes(statusBar());
+    m_panes = std::make_unique<CStatusPanes>(statusBar());
 
     m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
     m_circuitMenus = BuildMenuBar(CircuitMenu());
