@@ -48,7 +48,7 @@ CMainFrame::CMainFrame() {
     m_controlBar->addWidget(g_simBar);
     addToolBar(Qt::TopToolBarArea, m_controlBar);
 
-    m_panes = new CStatusPanes(statusBar());
+    m_panes = std::make_unique<CStatusPanes>(statusBar());
 
     // Hidden until asked for; it shows the active circuit window.
     m_overviewDock = new COverviewDock(this);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -102,7 +103,7 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_controlBar = nullptr;
-    CStatusPanes* m_panes = nullptr;
+    std::unique_ptr<CStatusPanes> m_panes; // its labels belong to the status bar
     COverviewDock* m_overviewDock = nullptr;
 
     std::map<int, QAction*> m_actions;

@@ -6,6 +6,8 @@
 #include "sim/RunSeed.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <ostream>
 #include <unistd.h>
@@ -175,6 +177,7 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     CLI::App* infoCmd = app.add_subcommand("info", "Décrit le circuit en JSON");
     infoCmd->set_help_flag("-h,--help", "Affiche l'aide de cette commande et quitte");
     infoCmd->add_option("fichier", file, "Le circuit (.tfl)")->required()->type_name("FICHIER");
+    const std::array<const CLI::App*, 4> knownCommands{runCmd, sweepCmd, errorsCmd, infoCmd};
     for (CLI::App* command : {runCmd, sweepCmd, errorsCmd, infoCmd})
         command->group("Commandes");
     // Set last: subcommands copy their parent's footer when they are made.
@@ -187,6 +190,14 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
             return app.exit(e, out, err);
+        // A mistyped command is named, rather than reported as a missing one.
+        const std::string first = argc > 1 ? argv[1] : "";
+        if (!first.empty() && first[0] != '-' &&
+            std::none_of(knownCommands.begin(), knownCommands.end(),
+                         [&first](const CLI::App* c) { return c->get_name() == first; })) {
+            err << ProgramName << ": commande inconnue « " << first << " » (voir --help)\n";
+            return ExitBadInput;
+        }
         err << ProgramName << ": " << e.what() << " (voir --help)\n";
         return ExitBadInput;
     }

@@ -11,6 +11,7 @@
 #include "support/ModelFixtures.h"
 #include "view/GraphView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,16 @@ struct AppSession {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Runs events until a round finds none left to run, and at least one round.
+    static void Drain() {
+        QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!events->processEvents(QEventLoop::AllEvents) && round > 0)
+                break;
         }
     }
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 std::vector<AppTestFactory>& AppTestFactories() {
     static std::vector<AppTestFactory> factories;
     return factories;
@@ -29,11 +31,18 @@ int main(int argc, char** argv) {
         args.removeAt(1);
     }
     int failed = 0;
+    int ran = 0;
     for (const AppTestFactory& make : AppTestFactories()) {
         std::unique_ptr<QObject> test = make();
         if (!only.isEmpty() && only != QLatin1String(test->metaObject()->className()))
             continue;
+        ++ran;
         failed += QTest::qExec(test.get(), args) != 0 ? 1 : 0;
+    }
+    // A misspelt class name must not pass for a green run.
+    if (ran == 0) {
+        std::fprintf(stderr, "no test class named %s\n", qPrintable(only));
+        return 1;
     }
     return failed == 0 ? 0 : 1;
 }

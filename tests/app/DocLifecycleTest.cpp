@@ -2,6 +2,7 @@
 #include "app/AppTestRegistry.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -230,12 +231,28 @@ private slots:
 
     void droppedFilesAreOpened() {
         AppSession app;
+        CMainFrame* frame = app.Frame();
+        QVERIFY(frame->acceptDrops());
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(SourcePath("examples/crossroad.tfl")),
                       QUrl::fromLocalFile(SourcePath("examples/t-junctions.tfl"))});
+        // Straight to the frame: a drag that no mouse started would not pass the application.
+        // Without an accepted drag-enter the platform never delivers the drop.
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+        enter.ignore();
+        static_cast<QObject*>(frame)->event(&enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        // Text without a file is refused at the door.
+        QMimeData text;
+        text.setText(QStringLiteral("crossroad.tfl"));
+        QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &text, Qt::LeftButton, {});
+        refused.ignore();
+        static_cast<QObject*>(frame)->event(&refused);
+        QVERIFY(!refused.isAccepted());
+
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
-        // Straight to the frame: a drop that no drag started would not pass the application.
-        static_cast<QObject*>(app.Frame())->event(&drop);
+        static_cast<QObject*>(frame)->event(&drop);
         QCOMPARE(app.Frames().size(), std::size_t{3});
         QCOMPARE(Title(app.Frame()->GetActiveFrame()), QStringLiteral("t-junctions.tfl"));
     }

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <iterator>
+
 namespace {
 
 // A menu as one line: visible items by text, "-" for separators, "[x]" after checked items and
@@ -236,10 +238,21 @@ private slots:
     void toolbarLayoutAndTips() {
         AppSession app;
         const QList<QAction*> entries = app.Frame()->ToolBar()->actions();
-        QCOMPARE(entries.size(), 31);
+        // 0: a separator.
+        const int expected[] = {
+            ID_FILE_NEW,        ID_FILE_OPEN,    ID_FILE_SAVE,    0,
+            ID_VIEW_PROPERTIES, ID_VIEW_GRID,    ID_VIEW_ERRORS,  ID_VIEW_ZOOMIN,
+            ID_VIEW_ZOOMOUT,    0,               ID_TOOL_HAND,    ID_TOOL_SELECT,
+            ID_TOOL_ROADEND,    ID_TOOL_TURN,    ID_TOOL_TJUNCTION, ID_TOOL_CROSSROAD,
+            ID_TOOL_STRAIGHT,   0,               ID_ROTATE_LEFT,  ID_ROTATE_RIGHT,
+            ID_EDIT_CLEAR,      0,               ID_SIM_RUN,      ID_SIM_PAUSE,
+            ID_SIM_ADD_OBSTACLE, 0,              ID_LOG_ENABLE,   ID_LOG_FILE,
+            0,                  ID_APP_EXIT,     ID_APP_ABOUT,
+        };
+        QCOMPARE(entries.size(), qsizetype(std::size(expected)));
         QStringList icons;
         for (int i = 0; i < entries.size(); ++i) {
-            const int id = ToolbarLayout()[static_cast<std::size_t>(i)];
+            const int id = expected[i];
             QCOMPARE(entries[i]->isSeparator(), id == 0);
             if (id == 0)
                 continue;

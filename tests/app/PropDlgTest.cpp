@@ -46,7 +46,8 @@ struct PropFixture {
     AppSession app;
 };
 
-constexpr int Speed = 0, NewCar = 1, Green = 2, Statistics = 9, ExitUp = 5;
+constexpr int Speed = 0, NewCar = 1, Green = 2, Red = 3, Sync = 4, ExitUp = 5, ExitRight = 6,
+              ExitDown = 7, ExitLeft = 8, Statistics = 9;
 
 } // namespace
 
@@ -57,23 +58,38 @@ private slots:
 
     void merge_data() {
         QTest::addColumn<QVector<QVector<int>>>("selected"); // per node: field, value pairs
-        QTest::addColumn<QStringList>("shown");              // speed, green, exit up
+        // The nine fields: speed, new car, green, red, sync, exits up, right, down, left.
+        QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("box");
         QTest::addColumn<QString>("caption");
         using V = QVector<QVector<int>>;
-        QTest::newRow("nothing selected") << V{} << QStringList{"3", "10", "10"} << true
-                                          << "Propriétés par défaut";
-        QTest::newRow("one node") << V{{Speed, 5, ExitUp, 40}} << QStringList{"5", "10", "40"}
-                                  << true << "Propriétés";
-        QTest::newRow("speeds differ") << V{{Speed, 3}, {Speed, 5}}
-                                       << QStringList{"", "10", "10"} << true << "Propriétés";
-        QTest::newRow("mixed stays mixed") << V{{Speed, 3}, {Speed, 5}, {Speed, 3}}
-                                           << QStringList{"", "10", "10"} << true << "Propriétés";
-        QTest::newRow("statistics differ") << V{{Statistics, 1}, {Statistics, 0}}
-                                           << QStringList{"3", "10", "10"} << false
-                                           << "Propriétés";
-        QTest::newRow("out of range shows 0") << V{{Green, 150}} << QStringList{"3", "0", "10"}
-                                              << true << "Propriétés";
+        using S = QStringList;
+        QTest::newRow("nothing selected")
+            << V{} << S{"3", "10", "10", "10", "0", "10", "10", "10", "10"} << true
+            << "Propriétés par défaut";
+        QTest::newRow("one node")
+            << V{{Speed, 5, ExitUp, 40}} << S{"5", "10", "10", "10", "0", "40", "10", "10", "10"}
+            << true << "Propriétés";
+        QTest::newRow("one node, every field its own value")
+            << V{{Speed, 1, NewCar, 2, Green, 3, Red, 4, Sync, 5, ExitUp, 6, ExitRight, 7,
+                  ExitDown, 8, ExitLeft, 9, Statistics, 0}}
+            << S{"1", "2", "3", "4", "5", "6", "7", "8", "9"} << false << "Propriétés";
+        QTest::newRow("speeds differ")
+            << V{{Speed, 3}, {Speed, 5}} << S{"", "10", "10", "10", "0", "10", "10", "10", "10"}
+            << true << "Propriétés";
+        QTest::newRow("mixed stays mixed")
+            << V{{Speed, 3}, {Speed, 5}, {Speed, 3}}
+            << S{"", "10", "10", "10", "0", "10", "10", "10", "10"} << true << "Propriétés";
+        QTest::newRow("exits differ, right and left only")
+            << V{{ExitUp, 40, ExitRight, 20, ExitDown, 30, ExitLeft, 5},
+                 {ExitUp, 40, ExitRight, 21, ExitDown, 30, ExitLeft, 6}}
+            << S{"3", "10", "10", "10", "0", "40", "", "30", ""} << true << "Propriétés";
+        QTest::newRow("statistics differ")
+            << V{{Statistics, 1}, {Statistics, 0}}
+            << S{"3", "10", "10", "10", "0", "10", "10", "10", "10"} << false << "Propriétés";
+        QTest::newRow("out of range shows 0")
+            << V{{Green, 150}} << S{"3", "10", "0", "10", "0", "10", "10", "10", "10"} << true
+            << "Propriétés";
     }
 
     void merge() {
@@ -91,7 +107,10 @@ private slots:
             x += 3;
         }
         f.Reload();
-        QCOMPARE((QStringList{f.Shown(Speed), f.Shown(Green), f.Shown(ExitUp)}), shown);
+        QStringList fields;
+        for (int field = Speed; field <= ExitLeft; ++field)
+            fields << f.Shown(field);
+        QCOMPARE(fields, shown);
         QCOMPARE(g_propDlg->StatisticsBox()->isChecked(), box);
         QCOMPARE(g_propDlg->windowTitle(), caption);
     }
@@ -118,6 +137,44 @@ private slots:
         QCOMPARE(theApp->m_defaultProps, BuiltInDefaultProps);
         // The window keeps what the user typed, the blank included.
         QCOMPARE(f.Shown(Speed), QString());
+    }
+
+    // Values typed into all nine fields reach every field of the selected nodes, or of the
+    // defaults when nothing is selected.
+    void typedValuesReachEveryField_data() {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("selected nodes") << true;
+        QTest::newRow("defaults") << false;
+    }
+    void typedValuesReachEveryField() {
+        QFETCH(bool, selection);
+        PropFixture f;
+        CNode* a = f.Add(0, 0, {}, selection);
+        CNode* b = f.Add(3, 0, {{ExitLeft, 77}, {Red, 2}}, selection);
+        f.Reload();
+        const char* typed[] = {"11", "12", "13", "14", "15", "16", "17", "18", "19"};
+        for (int field = Speed; field <= ExitLeft; ++field)
+            f.Type(field, typed[field]);
+        f.Key(Qt::Key_Return);
+        QVERIFY(f.app.prompts.messages.isEmpty());
+
+        NodeProps expected;
+        expected.speedLimit = 11;
+        expected.newCarProbability = 12;
+        expected.greenDuration = 13;
+        expected.redDuration = 14;
+        expected.lightSync = 15;
+        expected.exitProbability = {16, 17, 18, 19}; // up, right, down, left
+        expected.statistics = 1;
+        if (selection) {
+            QCOMPARE(a->m_props, expected);
+            QCOMPARE(b->m_props, expected);
+            QCOMPARE(theApp->m_defaultProps, BuiltInDefaultProps);
+        } else {
+            QCOMPARE(theApp->m_defaultProps, expected);
+            QCOMPARE(a->m_props, BuiltInDefaultProps);
+            QCOMPARE(b->m_props.exitProbability[Left], 77);
+        }
     }
 
     // Clicking the box applies every field at once, not only the box.
@@ -248,7 +305,12 @@ private slots:
         closer.start(20);
         f.Type(Speed, "500");
         QTest::keyClick(g_propDlg->Edit(Speed), Qt::Key_Tab);
-        QTest::qWait(400);
+        // The box comes and goes, the focus comes back; then whatever that set going has run
+        // (a second box would be shown and closed meanwhile).
+        QTRY_COMPARE(shown, 1);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr &&
+                    g_propDlg->Edit(Speed)->hasFocus());
+        AppSession::Drain();
         closer.stop();
         QCOMPARE(shown, 1);
         QCOMPARE(theApp->m_defaultProps.speedLimit, 3);

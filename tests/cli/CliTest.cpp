@@ -87,30 +87,33 @@ TEST(TrafilaneSimInput, UnreadableFilesAreOneLineAndExitTwo) {
 }
 
 TEST(TrafilaneSimInput, BadOptionsAreOneLineAndExitTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"simulate", Circuit},
-        {"errors"},
-        {"run", Circuit},
-        {"run", Circuit, "--steps", "-1"},
-        {"run", Circuit, "--steps", "ten"},
-        {"run", Circuit, "--steps", "5", "--period", "0"},
-        {"run", Circuit, "--steps", "5", "--seed", "-1"},
-        {"run", Circuit, "--steps", "5", "--seed", "4294967296"},
-        {"run", Circuit, "--steps", "5", "--seed", "12abc"},
-        {"run", Circuit, "--steps", "5", "--obstacles-at", "3"},
-        {"run", Circuit, "--steps", "5", "--obstacles-at", "3:0"},
-        {"run", Circuit, "--steps", "5", "--obstacles-at", "-1:2"},
-        {"run", Circuit, "--steps", "5", "--obstacles-at", "1:2,"},
-        {"run", Circuit, "--steps", "5", "--frobnicate"},
-        {"info", Circuit, Circuit},
+    struct Case {
+        std::vector<std::string> args;
+        std::string names; // what the message must name: the refused option or value
     };
-    for (const auto& args : cases) {
+    const Case cases[] = {
+        {{}, "subcommand"},
+        {{"simulate", Circuit}, "« simulate »"},
+        {{"errors"}, "fichier"},
+        {{"run", Circuit}, "--steps"},
+        {{"run", Circuit, "--steps", "-1"}, "--steps: Value -1"},
+        {{"run", Circuit, "--steps", "ten"}, "--steps: Value ten"},
+        {{"run", Circuit, "--steps", "5", "--period", "0"}, "--period: Value 0"},
+        {{"run", Circuit, "--steps", "5", "--seed", "-1"}, "--seed = -1"},
+        {{"run", Circuit, "--steps", "5", "--seed", "4294967296"}, "--seed = 4294967296"},
+        {{"run", Circuit, "--steps", "5", "--obstacles-at", "3"}, "--obstacles-at : « 3 »"},
+        {{"run", Circuit, "--steps", "5", "--obstacles-at", "3:0"}, "--obstacles-at : « 3:0 »"},
+        {{"run", Circuit, "--steps", "5", "--obstacles-at", "-1:2"}, "--obstacles-at : « -1:2 »"},
+        {{"run", Circuit, "--steps", "5", "--obstacles-at", "1:2,"}, "--obstacles-at : «  »"},
+        {{"run", Circuit, "--steps", "5", "--frobnicate"}, "--frobnicate"},
+        {{"info", Circuit, Circuit}, "not expected: " + Circuit},
+    };
+    for (const Case& c : cases) {
         std::string line;
-        for (const std::string& a : args)
+        for (const std::string& a : c.args)
             line += a + " ";
         SCOPED_TRACE(line);
-        ExpectOneLineError(RunCli(args), "");
+        ExpectOneLineError(RunCli(c.args), c.names);
     }
 }
 

@@ -10,14 +10,15 @@ std::string ExamplePath(const std::string& name) {
     return std::string(TRAFILANE_SOURCE_DIR) + "/examples/" + name;
 }
 
-TEST(ExampleCircuits, RegeneratingGivesTheCommittedBytes) {
+TEST(ExampleCircuits, BuildingThemGivesTheCommittedBytes) {
     for (const ExampleCircuit& c : ExampleCircuits()) {
         if (!c.committed)
             continue;
         SCOPED_TRACE(c.fileName);
         const std::vector<std::uint8_t> bytes = WriteCircuit(c.make());
         EXPECT_EQ(ReadText(ExamplePath(c.fileName)), std::string(bytes.begin(), bytes.end()))
-            << "run make-examples and commit examples/";
+            << "the bytes written for this example differ from examples/: a fault in the "
+               "writer or in the example's builder, to find and explain before touching the file";
     }
 }
 

@@ -62,6 +62,42 @@ inline NodeProps DistinctProps(std::int32_t seed) {
     return p;
 }
 
+// Properties written out field by field by name, so that they do not go through the field
+// order they check.
+inline NodeProps NamedProps(std::int32_t speed, std::int32_t newCar, std::int32_t green,
+                            std::int32_t red, std::int32_t sync, std::int32_t up, std::int32_t right,
+                            std::int32_t down, std::int32_t left, std::int32_t statistics) {
+    NodeProps p;
+    p.speedLimit = speed;
+    p.newCarProbability = newCar;
+    p.greenDuration = green;
+    p.redDuration = red;
+    p.lightSync = sync;
+    p.exitProbability[0] = up;
+    p.exitProbability[1] = right;
+    p.exitProbability[2] = down;
+    p.exitProbability[3] = left;
+    p.statistics = statistics;
+    return p;
+}
+
+// The circuit of tests/data/circuit/every-property.tfl, a file built by hand: one node of
+// each kind, every property of every node a value of its own, so that a field read or written
+// out of its place (green and red swapped, two exits swapped) shows.
+inline CircuitData EveryPropertyCircuit() {
+    CircuitData d;
+    d.width = 30;
+    d.height = 12;
+    d.nodes = {
+        Rec(RoadEnd, 1, 1, 1, 0, NamedProps(1, 2, 3, 4, 5, 6, 7, 8, 9, 0)),
+        Rec(Turn, 5, 1, 2, 0, NamedProps(11, 12, 13, 14, 15, 16, 17, 18, 19, 1)),
+        Rec(TJunction, 9, 1, 3, 0, NamedProps(21, 22, 23, 24, 25, 26, 27, 28, 29, 0)),
+        Rec(Crossroad, 14, 1, 0, 0, NamedProps(31, 32, 33, 34, 35, 36, 37, 38, 39, 1)),
+        Rec(StraightRoad, 20, 2, 2, 6, NamedProps(41, 42, 43, 44, 45, 46, 47, 48, 49, 0)),
+    };
+    return d;
+}
+
 inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -93,6 +93,24 @@ TEST_F(CircuitDocTest, SavingGivesTheReferenceFiles) {
     }
 }
 
+// The hand-built file with a value of its own in every property: each node of the opened
+// document holds it in the field of that name, and saving writes the same bytes.
+TEST_F(CircuitDocTest, EveryPropertyReachesItsFieldAndIsSavedInItsPlace) {
+    const CircuitData expected = EveryPropertyCircuit();
+    CDoc doc;
+    std::string error;
+    ASSERT_TRUE(doc.OnOpenDocument(CircuitDataFile("every-property.tfl").string(), error)) << error;
+    ASSERT_EQ(doc.m_nodes.size(), expected.nodes.size());
+    for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CNode& n = *doc.m_nodes[i];
+        EXPECT_EQ(n.m_type, expected.nodes[i].type);
+        EXPECT_EQ(n.m_props, expected.nodes[i].props);
+    }
+    ASSERT_TRUE(doc.OnSaveDocument(In("again.tfl"), error)) << error;
+    EXPECT_EQ(FileBytes(In("again.tfl")), FileBytes(CircuitDataFile("every-property.tfl")));
+}
+
 TEST_F(CircuitDocTest, SaveAndReopenKeepsTheWholeNetwork) {
     CDoc doc;
     ASSERT_TRUE(doc.ResizeGrid(30, 25));

@@ -47,7 +47,9 @@ TEST(CircuitFile_Golden, ReferenceFilesAreWrittenByteForByteAndReadBack) {
         const char* file;
         CircuitData data;
     };
-    const Case cases[] = {{"example.tfl", ExampleCircuit()}, {"empty.tfl", CircuitData{}}};
+    const Case cases[] = {{"example.tfl", ExampleCircuit()},
+                          {"empty.tfl", CircuitData{}},
+                          {"every-property.tfl", EveryPropertyCircuit()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Bytes golden = FileBytes(CircuitDataFile(c.file));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,57 +59,23 @@ protected:
     CDoc doc;
 };
 
-TEST_F(CircuitSaveTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
-    const std::vector<std::uint8_t> old = {'a', 'n', 'c', 'i', 'e', 'n'};
-    // Root writes through permission bits, so those cases only mean something for other users.
-    const bool permissionsApply = ::geteuid() != 0;
-    // Each case builds its scene in `dir` and returns the path to save to.
-    using Scene = std::function<fs::path(const fs::path& dir)>;
-    struct Case {
-        const char* name;
-        bool needsPermissions;
-        Scene prepare;
-        rlim_t sizeLimit = RLIM_INFINITY;
-    };
-    const Case cases[] = {
-        {"folder does not exist", false, [](const fs::path& dir) { return dir / "missing" / "c.tfl"; }},
-        {"path is a folder", false,
-         [&](const fs::path& dir) {
-             fs::create_directory(dir / "c.tfl");
-             WriteBytes(dir / "c.tfl" / "inside", old);
-             return dir / "c.tfl";
-         }},
-        {"path is a pipe", false,
-         [](const fs::path& dir) {
-             ::mkfifo((dir / "c.tfl").c_str(), 0644);
-             return dir / "c.tfl";
-         }},
-        {"disk full halfway", false,
-         [&](const fs::path& dir) {
-             WriteBytes(dir / "c.tfl", old);
-             return dir / "c.tfl";
-         },
-         64},
-        {"read-only folder", true,
-         [&](const fs::path& dir) {
-             fs::create_directory(dir / "ro");
-             WriteBytes(dir / "ro" / "c.tfl", old);
-             fs::permissions(dir / "ro", fs::perms(0555));
-             return dir / "ro" / "c.tfl";
-         }},
-        {"read-only file", true,
-         [&](const fs::path& dir) {
-             WriteBytes(dir / "c.tfl", old);
-             fs::permissions(dir / "c.tfl", fs::perms(0444));
-             return dir / "c.tfl";
-         }},
-    };
-    ASSERT_GT(Expected().size(), 64u);
-    for (const Case& c : cases) {
-        if (c.needsPermissions && !permissionsApply)
-            continue;
+// Each case builds its scene in `dir` and returns the path to save to.
+using Scene = std::function<fs::path(const fs::path& dir)>;
+struct FailedSaveCase {
+    const char* name;
+    Scene prepare;
+    rlim_t sizeLimit = RLIM_INFINITY;
+};
+
+const std::vector<std::uint8_t> OldBytes = {'a', 'n', 'c', 'i', 'e', 'n'};
+
+class CircuitSaveFailureTest : public CircuitSaveTest {
+protected:
+    // The save is refused, says why, and leaves the scene, the document and its path as they were.
+    void ExpectRefused(const FailedSaveCase& c) {
         SCOPED_TRACE(c.name);
         TempFolder scene;
+        ASSERT_FALSE(scene.path.empty());
         const fs::path target = c.prepare(scene.path);
         const auto before = scene.Contents();
         doc.SetPathName("/before.tfl");
@@ -125,6 +92,62 @@ TEST_F(CircuitSaveTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(doc.GetPathName(), "/before.tfl");
     }
+};
+
+TEST_F(CircuitSaveFailureTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    const FailedSaveCase cases[] = {
+        {"folder does not exist", [](const fs::path& dir) { return dir / "missing" / "c.tfl"; }},
+        {"path is a folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "c.tfl");
+             WriteBytes(dir / "c.tfl" / "inside", OldBytes);
+             return dir / "c.tfl";
+         }},
+        {"path is a pipe",
+         [](const fs::path& dir) {
+             ::mkfifo((dir / "c.tfl").c_str(), 0644);
+             return dir / "c.tfl";
+         }},
+        {"disk full halfway",
+         [](const fs::path& dir) {
+             WriteBytes(dir / "c.tfl", OldBytes);
+             return dir / "c.tfl";
+         },
+         64},
+    };
+    ASSERT_GT(Expected().size(), 64u);
+    for (const FailedSaveCase& c : cases)
+        ExpectRefused(c);
+}
+
+// Root writes through permission bits: as root these cases cannot fail where they claim to
+// check, so they are skipped, and ./test runs them again as an unprivileged user. There
+// TRAFILANE_REQUIRE_PERMISSIONS=1 turns the skip into a failure.
+TEST_F(CircuitSaveFailureTest, ReadOnlyFoldersAndFilesAreRefused) {
+    if (::geteuid() == 0) {
+        const char* required = std::getenv("TRAFILANE_REQUIRE_PERMISSIONS");
+        if (required != nullptr && std::string(required) == "1")
+            FAIL() << "running as root, where permission bits do not apply";
+        GTEST_SKIP() << "running as root, where permission bits do not apply; ./test runs this "
+                        "case as an unprivileged user";
+    }
+    const FailedSaveCase cases[] = {
+        {"read-only folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "ro");
+             WriteBytes(dir / "ro" / "c.tfl", OldBytes);
+             fs::permissions(dir / "ro", fs::perms(0555));
+             return dir / "ro" / "c.tfl";
+         }},
+        {"read-only file",
+         [](const fs::path& dir) {
+             WriteBytes(dir / "c.tfl", OldBytes);
+             fs::permissions(dir / "c.tfl", fs::perms(0444));
+             return dir / "c.tfl";
+         }},
+    };
+    for (const FailedSaveCase& c : cases)
+        ExpectRefused(c);
 }
 
 TEST_F(CircuitSaveTest, SavingKeepsPermissionsAndLinks) {

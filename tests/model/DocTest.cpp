@@ -60,6 +60,16 @@ TEST_F(DocTest, ConnectionErrorsAreTheUnansweredOpenSides) {
           MakeNode(RoadEnd, 6, 8, Up), MakeNode(RoadEnd, 4, 6, Right),
           MakeNode(StraightRoad, 5, 2, Down, 2)},
          {{5, 2, 6, 2}, {5, 5, 6, 5}}},
+        // The grid is scanned row by row but errors are listed by column, then row, then side;
+        // the regrouping must keep both inner orders.
+        {"listed column by column",
+         {MakeNode(RoadEnd, 7, 1, Up), MakeNode(RoadEnd, 3, 9, Left), MakeNode(RoadEnd, 3, 2, Right)},
+         {{4, 2, 4, 3}, {3, 9, 3, 10}, {7, 1, 8, 1}}},
+        {"column, then row, then side",
+         {MakeNode(Turn, 4, 4, 0),        // open Up and Right: two sides, one cell
+          MakeNode(RoadEnd, 4, 1, Down),  // same column, higher row
+          MakeNode(RoadEnd, 3, 9, Left)}, // lower row, but an earlier column
+         {{3, 9, 3, 10}, {4, 2, 5, 2}, {4, 4, 5, 4}, {5, 4, 5, 5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,16 +79,6 @@ TEST_F(DocTest, ConnectionErrorsAreTheUnansweredOpenSides) {
         d.RebuildGrid(false);
         EXPECT_EQ(d.m_errors, c.errors);
     }
-}
-
-TEST_F(DocTest, ErrorsAreListedColumnByColumn) {
-    Add(RoadEnd, 7, 1, Up);
-    Add(RoadEnd, 3, 9, Left);
-    Add(RoadEnd, 3, 2, Right);
-    ASSERT_EQ(doc.m_errors.size(), 3u);
-    EXPECT_EQ(doc.m_errors[0], (Rect{4, 2, 4, 3}));
-    EXPECT_EQ(doc.m_errors[1], (Rect{3, 9, 3, 10}));
-    EXPECT_EQ(doc.m_errors[2], (Rect{7, 1, 8, 1}));
 }
 
 struct PlaceCase {

@@ -6,9 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// The calls sorted, for where their order is not part of the behaviour.
+Calls Unordered(Calls calls) {
+    std::sort(calls.begin(), calls.end());
+    return calls;
+}
+
+// Whether `first` was asked of the window before `then`, both asked once.
+bool AskedBefore(const Calls& calls, const std::string& first, const std::string& then) {
+    const auto a = std::find(calls.begin(), calls.end(), first);
+    const auto b = std::find(calls.begin(), calls.end(), then);
+    return a != calls.end() && b != calls.end() && a < b;
+}
 
 const char* const StartedText =
     "Temps 0   Voitures 0   Débit 0.00, 0.00   Refusé 0.00, 0.00   Trajet 0.0, 0.0";
@@ -66,8 +81,11 @@ TEST_F(RunControlTest, StartIsRefusedWhileTheNetworkHasErrors) {
 
 TEST_F(RunControlTest, StartBuildsDrawsAndStartsTheTimer) {
     control.OnSimRun();
-    EXPECT_EQ(host.Take(), (Calls{"RenderSimBackground", "RedrawNow", "SetTimer 20",
-                                  "RefreshStatusPanes"}));
+    const Calls calls = host.Take();
+    EXPECT_EQ(Unordered(calls), (Calls{"RedrawNow", "RefreshStatusPanes", "RenderSimBackground",
+                                       "SetTimer 20"}));
+    // The first picture of the run shows the new background.
+    EXPECT_TRUE(AskedBefore(calls, "RenderSimBackground", "RedrawNow"));
     EXPECT_TRUE(control.m_running);
     EXPECT_TRUE(control.m_timerActive);
     EXPECT_TRUE(control.m_sim.IsBuilt());
@@ -80,7 +98,7 @@ TEST_F(RunControlTest, RunWhileRunningStopsAtOnceEvenWithNewErrors) {
     AddError(); // through another window of the document
     host.Take();
     control.OnSimRun();
-    EXPECT_EQ(host.Take(), (Calls{"KillTimer", "RedrawNow", "RefreshStatusPanes"}));
+    EXPECT_EQ(Unordered(host.Take()), (Calls{"KillTimer", "RedrawNow", "RefreshStatusPanes"}));
     EXPECT_FALSE(control.m_running);
     EXPECT_FALSE(control.m_timerActive);
     EXPECT_EQ(control.StatisticsText(), "");
@@ -100,8 +118,30 @@ TEST_F(RunControlTest, RunWhilePausedChecksTheNetworkFirst) {
 
     RemoveError();
     control.OnSimRun();
-    EXPECT_EQ(host.Take(), (Calls{"RedrawNow", "RefreshStatusPanes"}));
+    EXPECT_EQ(Unordered(host.Take()), (Calls{"RedrawNow", "RefreshStatusPanes"}));
     EXPECT_FALSE(control.m_running);
+}
+
+// Only the running timer steps: a tick that reaches a paused run (queued before the pause, or
+// sent by hand) leaves it as it is.
+TEST_F(RunControlTest, APausedRunDoesNotStepOnATimerTick) {
+    Start();
+    control.m_stepsPerTick = 3;
+    control.OnTimer(1);
+    ASSERT_EQ(control.m_sim.Stats().time, 3);
+    control.OnSimPause();
+    host.Take();
+    const std::int64_t generated = control.m_sim.Stats().generated;
+    for (int i = 0; i < 4; ++i)
+        control.OnTimer(1);
+    EXPECT_EQ(control.m_sim.Stats().time, 3);
+    EXPECT_EQ(control.m_sim.Stats().generated, generated);
+    EXPECT_EQ(host.Take(), Calls{});
+    EXPECT_TRUE(control.m_running);
+
+    control.OnSimPause();
+    control.OnTimer(1);
+    EXPECT_EQ(control.m_sim.Stats().time, 6);
 }
 
 TEST_F(RunControlTest, RestartBuildsEverythingAnew) {
@@ -126,8 +166,9 @@ TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {
     control.SetTimerInterval(35);
     EXPECT_EQ(host.Take(), Calls{});
     control.OnSimRun();
-    EXPECT_EQ(host.Take(), (Calls{"RenderSimBackground", "RedrawNow", "SetTimer 35",
-                                  "RefreshStatusPanes"}));
+    EXPECT_EQ(Unordered(host.Take()), (Calls{"RedrawNow", "RefreshStatusPanes",
+                                             "RenderSimBackground", "SetTimer 35"}));
+    // Stopped, then started again: the other way round no timer would run.
     control.SetTimerInterval(50);
     EXPECT_EQ(host.Take(), (Calls{"KillTimer", "SetTimer 50"}));
     control.OnSimPause();

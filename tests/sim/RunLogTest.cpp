@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -119,8 +120,10 @@ TEST_F(RunLogTest, AFailedWriteTurnsLoggingOffAndTheRunGoesOn) {
     control.OnSimRun();
     host.Take();
     control.OnTimer(1);
-    EXPECT_EQ(host.Take(), (std::vector<std::string>{"ReportLogError", "RedrawNow",
-                                                      "RefreshStatusPanes"}));
+    std::vector<std::string> calls = host.Take();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"RedrawNow", "RefreshStatusPanes",
+                                               "ReportLogError"}));
     ASSERT_EQ(host.logErrors.size(), 1u);
     EXPECT_NE(host.logErrors[0].find("/dev/full"), std::string::npos) << host.logErrors[0];
     EXPECT_NE(host.logErrors[0].find("disque est plein"), std::string::npos) << host.logErrors[0];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -52,6 +53,7 @@ protected:
 TEST_F(RunTickTest, ABatchRunsItsStepsThenLogsRedrawsAndRefreshes) {
     control.m_stepsPerTick = 1;
     control.OnTimer(1);
+    host.Take();
     control.m_stepsPerTick = 7;
     const SimStats before = control.m_sim.Stats();
     carsBeforeStep.clear();
@@ -62,18 +64,21 @@ TEST_F(RunTickTest, ABatchRunsItsStepsThenLogsRedrawsAndRefreshes) {
     ASSERT_EQ(carsBeforeStep.size(), 7u);
     EXPECT_TRUE(guardDuringBatch);
     EXPECT_FALSE(control.m_tickRunning);
-    EXPECT_EQ(host.Take(), (std::vector<std::string>{"RedrawNow", "RefreshStatusPanes",
-                                                      "RedrawNow", "RefreshStatusPanes"}));
+    std::vector<std::string> calls = host.Take();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"RedrawNow", "RedrawNow", "RefreshStatusPanes",
+                                               "RefreshStatusPanes"}));
 
+    // What seed 11 gives over steps 2 to 8: births, arrivals and trips of this batch alone.
     const std::int64_t generated = after.generated - before.generated;
     const std::int64_t arrived = after.arrived - before.arrived;
-    ASSERT_GT(generated, 0) << "the batch should see births";
-    ASSERT_GT(arrived, 0) << "the batch should see arrivals";
-    EXPECT_EQ(after.batchGenerationRate, static_cast<float>(generated) / 7.0f);
-    EXPECT_EQ(after.batchRefusalRate, static_cast<float>(after.refused - before.refused) / 7.0f);
-    EXPECT_EQ(after.batchMeanTrip,
-              static_cast<float>(after.tripTimeTotal - before.tripTimeTotal) /
-                  static_cast<float>(arrived));
+    EXPECT_EQ(generated, 9);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(after.refused - before.refused, 1);
+    EXPECT_EQ(after.tripTimeTotal - before.tripTimeTotal, 6);
+    EXPECT_EQ(after.batchGenerationRate, 1.2857143f); // 9 / 7
+    EXPECT_EQ(after.batchRefusalRate, 0.14285715f); // 1 / 7
+    EXPECT_EQ(after.batchMeanTrip, 6.0f);
 
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -124,8 +129,8 @@ TEST_F(RunTickTest, LoggingOffStillComputesTheBatchFigures) {
     control.OnTimer(1);
     EXPECT_EQ(ReadText(folder.File("log.csv")), "");
     const SimStats& s = control.m_sim.Stats();
-    EXPECT_GT(s.batchGenerationRate, 0.0f);
-    EXPECT_EQ(s.batchGenerationRate, static_cast<float>(s.generated) / 20.0f);
+    EXPECT_EQ(s.generated, 20);
+    EXPECT_EQ(s.batchGenerationRate, 1.0f);
 }
 
 TEST_F(RunTickTest, TwoViewsOfOneDocumentRunApart) {

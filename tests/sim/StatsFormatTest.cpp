@@ -86,9 +86,9 @@ TEST(ComputeBatchRates, StoresThirtyTwoBitRatesOfTheBatch) {
     const SimStats before{.time = 10, .generated = 4, .arrived = 2, .refused = 1, .tripTimeTotal = 30};
     SimStats after{.time = 13, .generated = 5, .arrived = 5, .refused = 3, .tripTimeTotal = 40};
     ComputeBatchRates(before, after, 3);
-    EXPECT_EQ(after.batchGenerationRate, 1.0f / 3.0f);
-    EXPECT_EQ(after.batchRefusalRate, 2.0f / 3.0f);
-    EXPECT_EQ(after.batchMeanTrip, 10.0f / 3.0f);
+    EXPECT_EQ(after.batchGenerationRate, 0.33333334f);
+    EXPECT_EQ(after.batchRefusalRate, 0.6666667f);
+    EXPECT_EQ(after.batchMeanTrip, 3.3333333f);
     // The counters themselves are left alone.
     EXPECT_EQ(after.generated, 5);
     EXPECT_EQ(after.time, 13);

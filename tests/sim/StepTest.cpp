@@ -63,6 +63,29 @@ TEST(CSimulation_Step, LoneCarSpeedsUpToTheLimitAndASlowingDrawCostsOneUnit) {
     EXPECT_EQ(b.sim.Cars()[0].birthTime, 1);
 }
 
+// Slowing draws go to the cars in array order, not in the order of their units: here car 1
+// stands further along the road than car 2 but comes first in the array.
+TEST(CSimulation_Step, SlowingDrawsGoToTheCarsInArrayOrder) {
+    struct Case {
+        std::uint32_t firstDraw, secondDraw; // the slowing draws of sub-step 0
+        int x1, x2;                          // where cars 1 and 2 stand after the step
+    };
+    for (const Case& c : {Case{0, 99, 20, 11}, Case{99, 0, 21, 10}}) {
+        SCOPED_TRACE(c.firstDraw);
+        SimBench b(Line(Props(3, 0), Props(3), Props(3, 0)));
+        ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 20, 1, Right, 1)));
+        ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(2, 10, 1, Right, 1)));
+        ASSERT_EQ(b.sim.Cars()[0].id, 1);
+        // Then one draw to serve the unit the other car asks for, and two births.
+        b.random.Add({c.firstDraw, c.secondDraw, 0, 99, 99});
+        b.sim.Step();
+        EXPECT_TRUE(b.random.AllConsumed());
+        EXPECT_EQ(b.random.ExtraDraws(), 0u);
+        EXPECT_EQ(b.Car(1)->x, c.x1);
+        EXPECT_EQ(b.Car(2)->x, c.x2);
+    }
+}
+
 TEST(CSimulation_Step, SpeedLimitStopsLaterSubStepsAndClampsTheSpeed) {
     SimBench b(Line(Props(3, 50), Props(2)));
     ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 10, 1, Right, 5)));

@@ -147,19 +147,20 @@ TEST(CSimulation_BuildUnitGraph, CrossroadCornerOffersStraightRightAndLeft) {
     // Passing the corner straight on: only straight on.
     EXPECT_EQ(Headings(b.sim, 7, 6, Up), std::vector<int>{Up});
 
-    // Distinct weights, every corner: the car arriving with heading k + 3 onto corner k.
+    // Distinct weights (up 10, right 20, down 30, left 40), every corner: the car arriving
+    // with heading k + 3 onto corner k has its three exits in list order, each with the
+    // running sum of the weights in whole percents, rounded down.
     SimBench w(MakeDoc(8, 8, {Rec(Crossroad, 2, 2, Up, 0, ExitProps(10, 20, 30, 40))}));
-    const int weight[4] = {10, 20, 30, 40};
+    const std::vector<Entry> expected[4] = {
+        {{Up, 12}, {HeadingDownLeft, 50}, {Left, 100}},         // 10, 30, 40 of 80
+        {{Right, 28}, {HeadingUpLeft, 85}, {Up, 100}},          // 20, 40, 10 of 70
+        {{Down, 50}, {HeadingUpRight, 66}, {Right, 100}},       // 30, 10, 20 of 60
+        {{Left, 44}, {HeadingDownRight, 66}, {Down, 100}},      // 40, 20, 30 of 90
+    };
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const Point u = CellUnit(3, 3, k);
-        const int a = weight[k];
-        const int c = weight[(k + 2) % 4];
-        const int d = weight[(k + 3) % 4];
-        EXPECT_EQ(List(w.sim, u.x, u.y, Wrap4(k + 3)),
-                  (std::vector<Entry>{{k, 100 * a / (a + c + d)},
-                                      {4 + (k + 2) % 4, 100 * (a + c) / (a + c + d)},
-                                      {Wrap4(k + 3), 100}}));
+        EXPECT_EQ(List(w.sim, u.x, u.y, Wrap4(k + 3)), expected[k]);
         EXPECT_EQ(Headings(w.sim, u.x, u.y, k), std::vector<int>{k});
         EXPECT_EQ(w.sim.UnitLight(u.x, u.y), -1);
     }

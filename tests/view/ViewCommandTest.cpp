@@ -114,8 +114,23 @@ private slots:
     // disables them. Without a shell nothing is called.
     void activation() {
         ViewFixture f;
-        f.view->OnActivateView(true);
         RecordingShell shell;
+        // A shell once set and then taken away (the shell closing) hears nothing more, neither
+        // from activation nor from a tick.
+        SetViewShell(nullptr);
+        f.Add(RoadEnd, 2, 2, Right);
+        f.Add(RoadEnd, 3, 2, Left);
+        QVERIFY(f.view->OnCommand(ID_SIM_RUN));
+        f.view->Sim().OnTimer(1);
+        QVERIFY(f.view->Sim().m_sim.Stats().time >= 1); // the run itself goes on
+        f.view->OnActivateView(true);
+        f.view->OnActivateView(false);
+        QVERIFY(f.view->OnCommand(ID_SIM_RUN));
+        QVERIFY(shell.calls.empty());
+        QCOMPARE(shell.refreshes, 0);
+        QVERIFY(shell.messages.empty());
+
+        SetViewShell(&shell);
         f.view->Sim().m_timerInterval = 120;
         f.view->Sim().m_stepsPerTick = 7;
         f.view->OnActivateView(true);

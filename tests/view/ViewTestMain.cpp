@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
+
 std::vector<ViewTestFactory>& ViewTestFactories() {
     static std::vector<ViewTestFactory> factories;
     return factories;
@@ -22,11 +24,18 @@ int main(int argc, char** argv) {
         args.removeAt(1);
     }
     int failed = 0;
+    int ran = 0;
     for (const ViewTestFactory& make : ViewTestFactories()) {
         std::unique_ptr<QObject> test = make();
         if (!only.isEmpty() && only != QLatin1String(test->metaObject()->className()))
             continue;
+        ++ran;
         failed += QTest::qExec(test.get(), args) != 0 ? 1 : 0;
+    }
+    // A misspelt class name must not pass for a green run.
+    if (ran == 0) {
+        std::fprintf(stderr, "no test class named %s\n", qPrintable(only));
+        return 1;
     }
     return failed == 0 ? 0 : 1;
 }
