@@ -66,8 +66,7 @@ TEST_F(RunTickTest, ABatchRunsItsStepsThenLogsRedrawsAndRefreshes) {
     EXPECT_FALSE(control.m_tickRunning);
     std::vector<std::string> calls = host.Take();
     std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (std::vector<std::string>{"RedrawNow", "RedrawNow", "RefreshStatusPanes",
-                                               "RefreshStatusPanes"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"RedrawNow", "RefreshStatusPanes"}));
 
     // What seed 11 gives over steps 2 to 8: births, arrivals and trips of this batch alone.
     const std::int64_t generated = after.generated - before.generated;
