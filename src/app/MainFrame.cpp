@@ -7,6 +7,7 @@
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>
@@ -20,10 +21,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUndoGroup>
 
 CMainFrame::CMainFrame() {
     setWindowTitle(QString::fromUtf8(AppTitle));
     setAcceptDrops(true);
+    m_undoGroup = new QUndoGroup(this);
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -109,6 +112,9 @@ void CMainFrame::SyncActiveView() {
     if (m_activeFrame != nullptr && m_activeFrame->GetActiveView() != nullptr)
         m_activeFrame->GetActiveView()->OnActivateView(false);
     m_activeFrame = now;
+    CDocCommands* commands =
+        now != nullptr ? theApp->DocTemplate().CommandsOf(now->GetDocument()) : nullptr;
+    m_undoGroup->setActiveStack(commands != nullptr ? &commands->UndoStack() : nullptr);
     if (now != nullptr && now->GetActiveView() != nullptr)
         now->GetActiveView()->OnActivateView(true);
     UpdateTitle();

@@ -16,6 +16,7 @@ class QKeyEvent;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QUndoGroup;
 struct MenuEntry;
 
 // The application's top window: the circuit windows inside an MDI area, the menu bar (one while
@@ -57,6 +58,8 @@ public:
     bool TranslateKeypadKey(QObject* receiver, const QKeyEvent* event);
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* ControlBar() const { return m_controlBar; }
+    // The undo stacks of all documents; the active one is the active window's document's.
+    QUndoGroup& UndoGroup() { return *m_undoGroup; }
 
     // --- Status bar --------------------------------------------------------------------------
     CStatusPanes& StatusPanes() { return *m_panes; }
@@ -98,6 +101,7 @@ private:
     bool OnUpdateViewProperties(CCmdUI& ui) const;
 
     QMdiArea* m_mdiArea = nullptr;
+    QUndoGroup* m_undoGroup = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_controlBar = nullptr;
     CStatusPanes* m_panes = nullptr;

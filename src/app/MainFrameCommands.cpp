@@ -7,6 +7,7 @@
 #include "app/PropDlg.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 
 #include <QActionGroup>
@@ -142,7 +143,8 @@ std::vector<CCmdTarget*> CMainFrame::CommandRoute() const {
     if (CChildFrame* frame = GetActiveFrame()) {
         if (CGraphView* view = frame->GetActiveView()) {
             route.push_back(view);
-            route.push_back(view->GetDocument());
+            if (CDocCommands* commands = theApp->DocTemplate().CommandsOf(view->GetDocument()))
+                route.push_back(commands);
         }
         route.push_back(frame);
     }

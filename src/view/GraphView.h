@@ -169,6 +169,8 @@ private:
     // A release this view did not see the press of leaves the selection alone.
     bool m_movingSelection = true;
     Offset m_moveOffset{0, 0};
+    // The document's number for the drag in progress: its moves make one undo step.
+    int m_drag = 0;
 
     // A press of the selection tool waiting to become a click or a drag.
     struct PendingPress {
