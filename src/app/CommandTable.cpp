@@ -26,6 +26,10 @@ const auto g_commands = std::to_array<CommandInfo>({
      "Enregistre le document actif sous un nouveau nom\nEnregistre sous", NoKey, nullptr},
     {ID_APP_EXIT, "&Quitter",
      "Quitte l'application et invite à enregistrer les documents\nQuitter", NoKey, "app-exit"},
+    {ID_EDIT_UNDO, "&Annuler\tCtrl+Z", "Annule la dernière action\nAnnuler", Ctrl(Qt::Key_Z),
+     "edit-undo"},
+    {ID_EDIT_REDO, "&Rétablir\tCtrl+Y", "Rétablit la dernière action annulée\nRétablir",
+     Ctrl(Qt::Key_Y), "edit-redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
     {ID_EDIT_CLEAR, "&Effacer\tSuppr", "Efface la sélection\nEffacer", Qt::Key_Delete,
      "edit-clear"},
     {ID_EDIT_SELECT_ALL, "&Sélectionner tout\tCtrl+A",
@@ -99,8 +103,9 @@ const auto g_commands = std::to_array<CommandInfo>({
     {ID_FILE_MRU_FILE4, "", RecentFilePrompt, NoKey, nullptr},
 });
 
-constexpr std::array<int, 31> g_toolbar{
+constexpr std::array<int, 34> g_toolbar{
     ID_FILE_NEW,       ID_FILE_OPEN,      ID_FILE_SAVE,        0,
+    ID_EDIT_UNDO,      ID_EDIT_REDO,      0,
     ID_VIEW_PROPERTIES, ID_VIEW_GRID,     ID_VIEW_ERRORS,      ID_VIEW_ZOOMIN,
     ID_VIEW_ZOOMOUT,   0,                 ID_TOOL_HAND,        ID_TOOL_SELECT,
     ID_TOOL_ROADEND,   ID_TOOL_TURN,      ID_TOOL_TJUNCTION,   ID_TOOL_CROSSROAD,
@@ -139,6 +144,9 @@ const auto g_circuitMenu = std::to_array<MenuEntry>({
     {E::Separator},
     {E::Item, ID_APP_EXIT},
     {E::Popup, 0, "&Edition"},
+    {E::Item, ID_EDIT_UNDO},
+    {E::Item, ID_EDIT_REDO},
+    {E::Separator},
     {E::Item, ID_EDIT_CLEAR},
     {E::Item, ID_EDIT_SELECT_ALL},
     {E::Item, ID_EDIT_DESELECT},

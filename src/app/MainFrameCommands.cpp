@@ -35,7 +35,10 @@ void CMainFrame::CreateActions() {
         // Keypad keys are matched by TranslateKeypadKey: not every platform tells them apart
         // from the main keyboard's in its shortcuts.
         if (info.key.key() != Qt::Key_unknown && !(info.key.keyboardModifiers() & Qt::KeypadModifier)) {
-            action->setShortcut(QKeySequence(info.key));
+            if (info.altKey.key() != Qt::Key_unknown)
+                action->setShortcuts({QKeySequence(info.key), QKeySequence(info.altKey)});
+            else
+                action->setShortcut(QKeySequence(info.key));
             action->setShortcutContext(Qt::WindowShortcut);
         }
         if (info.icon != nullptr)

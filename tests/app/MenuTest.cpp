@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(circuit, (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | &Fermer | &Enregistrer\tCtrl+S | "
             "Enregistrer &sous... | - | Fichier récent | - | &Quitter",
-            "&Edition: &Effacer\tSuppr | &Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
+            "&Edition: &Annuler\tCtrl+Z | &Rétablir\tCtrl+Y | - | &Effacer\tSuppr | "
+            "&Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
             "&Graphe: Outil &main\tM | Outil &sélection\tS | Outil &fin de route\tF | "
             "Outil &tournant\tC | Outil &croisement en T\tT | Outil &carrefour\tX | "
             "Outil &route droite\tD | - | Rotation &gauche\t | Rotation &droite\tR | - | "
@@ -234,7 +235,7 @@ private slots:
     void toolbarLayoutAndTips() {
         AppSession app;
         const QList<QAction*> entries = app.Frame()->ToolBar()->actions();
-        QCOMPARE(entries.size(), 31);
+        QCOMPARE(entries.size(), 34);
         QStringList icons;
         for (int i = 0; i < entries.size(); ++i) {
             const int id = ToolbarLayout()[static_cast<std::size_t>(i)];
@@ -245,8 +246,10 @@ private slots:
             QVERIFY(!entries[i]->icon().pixmap(16, 16).isNull());
             icons << QString::fromUtf8(FindCommand(id)->icon);
         }
+        // Every button has a picture of its own.
+        const qsizetype buttons = icons.size();
         icons.removeDuplicates();
-        QCOMPARE(icons.size(), 25);
+        QCOMPARE(icons.size(), buttons);
 
         QAction* zoomOut = app.Frame()->Action(ID_VIEW_ZOOMOUT);
         QCOMPARE(zoomOut->statusTip(), QStringLiteral("Diminue le facteur de zoom\tDézoomer"));
