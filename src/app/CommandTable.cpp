@@ -30,6 +30,14 @@ const auto g_commands = std::to_array<CommandInfo>({
      "edit-undo"},
     {ID_EDIT_REDO, "&Rétablir\tCtrl+Y", "Rétablit la dernière action annulée\nRétablir",
      Ctrl(Qt::Key_Y), "edit-redo", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+    {ID_EDIT_CUT, "Co&uper\tCtrl+X", "Coupe la sélection et la place dans le Presse-papiers\nCouper",
+     Ctrl(Qt::Key_X), "edit-cut"},
+    {ID_EDIT_COPY, "&Copier\tCtrl+C", "Copie la sélection dans le Presse-papiers\nCopier",
+     Ctrl(Qt::Key_C), "edit-copy"},
+    {ID_EDIT_PASTE, "C&oller\tCtrl+V", "Insère le contenu du Presse-papiers\nColler",
+     Ctrl(Qt::Key_V), "edit-paste"},
+    {ID_EDIT_DUPLICATE, "Dupli&quer\tCtrl+U", "Duplique la sélection\nDupliquer", Ctrl(Qt::Key_U),
+     nullptr},
     {ID_EDIT_CLEAR, "&Effacer\tSuppr", "Efface la sélection\nEffacer", Qt::Key_Delete,
      "edit-clear"},
     {ID_EDIT_SELECT_ALL, "&Sélectionner tout\tCtrl+A",
@@ -103,8 +111,9 @@ const auto g_commands = std::to_array<CommandInfo>({
     {ID_FILE_MRU_FILE4, "", RecentFilePrompt, NoKey, nullptr},
 });
 
-constexpr std::array<int, 34> g_toolbar{
+constexpr std::array<int, 38> g_toolbar{
     ID_FILE_NEW,       ID_FILE_OPEN,      ID_FILE_SAVE,        0,
+    ID_EDIT_CUT,       ID_EDIT_COPY,      ID_EDIT_PASTE,       0,
     ID_EDIT_UNDO,      ID_EDIT_REDO,      0,
     ID_VIEW_PROPERTIES, ID_VIEW_GRID,     ID_VIEW_ERRORS,      ID_VIEW_ZOOMIN,
     ID_VIEW_ZOOMOUT,   0,                 ID_TOOL_HAND,        ID_TOOL_SELECT,
@@ -146,6 +155,11 @@ const auto g_circuitMenu = std::to_array<MenuEntry>({
     {E::Popup, 0, "&Edition"},
     {E::Item, ID_EDIT_UNDO},
     {E::Item, ID_EDIT_REDO},
+    {E::Separator},
+    {E::Item, ID_EDIT_CUT},
+    {E::Item, ID_EDIT_COPY},
+    {E::Item, ID_EDIT_PASTE},
+    {E::Item, ID_EDIT_DUPLICATE},
     {E::Separator},
     {E::Item, ID_EDIT_CLEAR},
     {E::Item, ID_EDIT_SELECT_ALL},

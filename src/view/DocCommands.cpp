@@ -2,6 +2,8 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "model/NodeGroup.h"
+#include "view/GroupClipboard.h"
 
 #include <QUndoCommand>
 
@@ -76,6 +78,11 @@ bool CDocCommands::OnCommand(int id) {
     case ID_EDIT_SELECT_ALL: m_doc.SetAllSelected(Selected); return true;
     case ID_EDIT_DESELECT: m_doc.SetAllSelected(Unselected); return true;
     case ID_EDIT_UNDO: OnEditUndo(); return true;
+    case ID_EDIT_COPY: PutGroupOnClipboard(CopySelection(m_doc)); return true;
+    case ID_EDIT_CUT:
+        PutGroupOnClipboard(CopySelection(m_doc));
+        m_doc.DeleteSelection();
+        return true;
     case ID_EDIT_REDO: OnEditRedo(); return true;
     case ID_GRID_SIZE: OnGridSize(); return true;
     default:
@@ -90,6 +97,8 @@ bool CDocCommands::OnCommand(int id) {
 bool CDocCommands::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_EDIT_CLEAR:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
     case ID_EDIT_DESELECT: ui.Enable(m_doc.HasSelection()); return true;
     case ID_EDIT_SELECT_ALL: ui.Enable(!m_doc.m_nodes.empty()); return true;
     case ID_GRID_SIZE: ui.Enable(true); return true;

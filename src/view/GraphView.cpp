@@ -134,6 +134,7 @@ void CGraphView::OnUpdate(int hint) {
         RedrawNow();
         break;
     case HintToolChanged:
+        CancelPaste();
         m_preview.SetType(IsNodeTool(g_currentTool)
                               ? static_cast<NodeType>(g_currentTool - ID_TOOL_ROADEND)
                               : NoNode);

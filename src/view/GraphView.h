@@ -4,6 +4,7 @@
 #include "model/DocObserver.h"
 #include "model/Geometry.h"
 #include "model/Node.h"
+#include "model/NodeGroup.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
 #include "view/SimFrame.h"
@@ -65,6 +66,16 @@ public:
     // The preview node of the node tools.
     const CNode& Preview() const { return m_preview; }
 
+    // Paste and duplicate: the group follows the pointer like a node tool's preview until a
+    // click places it (one undo step) or Escape cancels.
+    void BeginPaste(NodeGroup group);
+    void CancelPaste();
+    bool IsPasting() const { return m_paste.has_value(); }
+    const NodeGroup* PasteGroup() const { return m_paste ? &*m_paste : nullptr; }
+    // Where the group's top-left cell would go, and whether the group fits there.
+    Point PasteCell() const { return m_pasteAt; }
+    bool PasteFits() const;
+
     int m_cellSize = 32;
     int m_unitSize = 16;
     bool m_showGrid = true;
@@ -112,6 +123,14 @@ private:
     void OnViewGrid();
     void OnViewErrors();
     void OnLogFile();
+    void OnEditPaste();
+    void OnEditDuplicate();
+
+    // Paste (GraphViewPaste.cpp)
+    void MovePaste(Point pixel);
+    void PlacePaste();
+    void RotatePaste(int step);
+    void DrawPastePreview(QPainter& painter);
 
     // Drawing (GraphViewDraw.cpp)
     FrameGeometry CurrentGeometry() const;
@@ -186,4 +205,9 @@ private:
     bool m_captured = false;
     // The rubber band being drawn, in view pixels.
     std::optional<QRect> m_band;
+
+    // The group being pasted, drawn over the picture by a transparent child of the viewport.
+    std::optional<NodeGroup> m_paste;
+    Point m_pasteAt{0, 0};
+    QWidget* m_pasteOverlay = nullptr;
 };

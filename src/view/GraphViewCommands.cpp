@@ -2,6 +2,8 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/GroupClipboard.h"
+#include "view/ViewShell.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +30,12 @@ bool CGraphView::OnCommand(int id) {
     case ID_LOG_FILE:
         OnLogFile();
         return true;
+    case ID_EDIT_PASTE:
+        OnEditPaste();
+        return true;
+    case ID_EDIT_DUPLICATE:
+        OnEditDuplicate();
+        return true;
     default:
         return m_sim.OnCommand(id);
     }
@@ -37,7 +45,8 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_ROTATE_LEFT:
     case ID_ROTATE_RIGHT:
-        ui.Enable(g_currentTool == ID_TOOL_TJUNCTION || (m_doc != nullptr && m_doc->HasSelection()));
+        ui.Enable(m_paste.has_value() || g_currentTool == ID_TOOL_TJUNCTION ||
+                  (m_doc != nullptr && m_doc->HasSelection()));
         return true;
     case ID_VIEW_GRID:
         ui.SetCheck(m_showGrid ? 1 : 0);
@@ -55,6 +64,12 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     case ID_LOG_FILE:
         ui.Enable(true);
         return true;
+    case ID_EDIT_PASTE:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running);
+        return true;
+    case ID_EDIT_DUPLICATE:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running && m_doc->HasSelection());
+        return true;
     default:
         return m_sim.OnUpdateCommand(ui);
     }
@@ -64,10 +79,31 @@ void CGraphView::OnRotate(int id) {
     if (m_doc == nullptr)
         return;
     const int step = id == ID_ROTATE_LEFT ? 3 : 1;
+    // While a group is being pasted the rotation turns it, not the selection.
+    if (m_paste) {
+        RotatePaste(step);
+        return;
+    }
     // The preview turns first, so that the redraw of the rebuild shows it turned.
     if (m_preview.m_type == TJunction)
         m_preview.Rotate(step);
     m_doc->RotateSelection(step);
+}
+
+void CGraphView::OnEditPaste() {
+    NodeGroup group;
+    QString message;
+    if (!TakeGroupFromClipboard(group, message)) {
+        if (IViewShell* shell = GetViewShell())
+            shell->ShowStatusMessage(message);
+        return;
+    }
+    BeginPaste(std::move(group));
+}
+
+void CGraphView::OnEditDuplicate() {
+    if (m_doc != nullptr)
+        BeginPaste(CopySelection(*m_doc));
 }
 
 void CGraphView::OnZoom(int id) {

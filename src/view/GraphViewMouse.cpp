@@ -13,6 +13,14 @@
 
 void CGraphView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (m_paste) {
+        if (event->button() == Qt::LeftButton)
+            PlacePaste();
+        else if (event->button() == Qt::RightButton)
+            RotatePaste(1);
+        event->accept();
+        return;
+    }
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (event->button() == Qt::LeftButton) {
         UpdateCursor(point, event->buttons());
@@ -27,6 +35,11 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const bool leftDown = event->buttons().testFlag(Qt::LeftButton);
+    if (m_paste) {
+        MovePaste(ToViewPixel(point));
+        event->accept();
+        return;
+    }
     if (m_pending) {
         // The press becomes a drag once the pointer leaves the drag distance.
         if (!leftDown)
@@ -65,6 +78,11 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_paste) {
+        CancelPaste();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_pending) {
         ResolvePendingClick(false);
         m_pressDismissed = true;

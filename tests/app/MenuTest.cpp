@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(circuit, (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | &Fermer | &Enregistrer\tCtrl+S | "
             "Enregistrer &sous... | - | Fichier récent | - | &Quitter",
-            "&Edition: &Annuler\tCtrl+Z | &Rétablir\tCtrl+Y | - | &Effacer\tSuppr | "
+            "&Edition: &Annuler\tCtrl+Z | &Rétablir\tCtrl+Y | - | Co&uper\tCtrl+X | "
+            "&Copier\tCtrl+C | C&oller\tCtrl+V | Dupli&quer\tCtrl+U | - | &Effacer\tSuppr | "
             "&Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
             "&Graphe: Outil &main\tM | Outil &sélection\tS | Outil &fin de route\tF | "
             "Outil &tournant\tC | Outil &croisement en T\tT | Outil &carrefour\tX | "
@@ -235,7 +236,7 @@ private slots:
     void toolbarLayoutAndTips() {
         AppSession app;
         const QList<QAction*> entries = app.Frame()->ToolBar()->actions();
-        QCOMPARE(entries.size(), 34);
+        QCOMPARE(entries.size(), 38);
         QStringList icons;
         for (int i = 0; i < entries.size(); ++i) {
             const int id = ToolbarLayout()[static_cast<std::size_t>(i)];
