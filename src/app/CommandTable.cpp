@@ -13,7 +13,7 @@ constexpr QKeyCombination Ctrl(Qt::Key key) { return Qt::CTRL | key; }
 constexpr QKeyCombination Keypad(Qt::Key key) { return Qt::KeypadModifier | key; }
 
 // Menu texts are those of the circuit menu; the key hint after the tab is text only, the key
-// itself is the `key` column (M and Ctrl+E are hints without a key).
+// itself is the `key` column.
 const auto g_commands = std::to_array<CommandInfo>({
     {ID_FILE_NEW, "&Nouveau\tCtrl+N", "Crée un nouveau document\nNouveau", Ctrl(Qt::Key_N),
      "file-new"},
@@ -44,7 +44,7 @@ const auto g_commands = std::to_array<CommandInfo>({
      "Sélectionne tous les éléments\nSélectionner tout", Ctrl(Qt::Key_A), nullptr},
     {ID_EDIT_DESELECT, "&Désélectionner\tCtrl+D", "Annule la sélection\nDésélectionner",
      Ctrl(Qt::Key_D), nullptr},
-    {ID_TOOL_HAND, "Outil &main\tM", "Active l'outil main\nOutil main", NoKey, "tool-hand"},
+    {ID_TOOL_HAND, "Outil &main\tM", "Active l'outil main\nOutil main", Qt::Key_M, "tool-hand"},
     {ID_TOOL_SELECT, "Outil &sélection\tS", "Active l'outil sélection\nSélection", Qt::Key_S,
      "tool-select"},
     {ID_TOOL_ROADEND, "Outil &fin de route\tF",
@@ -85,7 +85,13 @@ const auto g_commands = std::to_array<CommandInfo>({
     {ID_VIEW_GRID, "&Grille\tCtrl+G", "Affiche ou masque la grille\nGrille", Ctrl(Qt::Key_G),
      "view-grid"},
     {ID_VIEW_ERRORS, "Afficher les &erreurs\tCtrl+E",
-     "Affiche ou masque les erreurs\nAfficher les erreurs", NoKey, "view-errors"},
+     "Affiche ou masque les erreurs\nAfficher les erreurs", Ctrl(Qt::Key_E), "view-errors"},
+    {ID_VIEW_NEXT_ERROR, "Erreur &suivante\tF8",
+     "Montre l'erreur de connexion suivante au milieu de la fenêtre\nErreur suivante",
+     Qt::Key_F8, nullptr},
+    {ID_VIEW_PREV_ERROR, "Erreur p&récédente\tShift+F8",
+     "Montre l'erreur de connexion précédente au milieu de la fenêtre\nErreur précédente",
+     Qt::SHIFT | Qt::Key_F8, nullptr},
     {ID_VIEW_ZOOMIN, "&Zoomer\tNum. +", "Augmente le facteur de zoom\nZoomer", Keypad(Qt::Key_Plus),
      "zoom-in"},
     {ID_VIEW_ZOOMOUT, "&Dézoomer\tNum. -", "Diminue le facteur de zoom\tDézoomer",
@@ -192,6 +198,8 @@ const auto g_circuitMenu = std::to_array<MenuEntry>({
     {E::Separator},
     {E::Item, ID_VIEW_GRID},
     {E::Item, ID_VIEW_ERRORS},
+    {E::Item, ID_VIEW_NEXT_ERROR},
+    {E::Item, ID_VIEW_PREV_ERROR},
     {E::Item, ID_VIEW_ZOOMIN},
     {E::Item, ID_VIEW_ZOOMOUT},
     {E::Popup, 0, "F&enêtre"},

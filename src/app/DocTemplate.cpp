@@ -52,6 +52,12 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
                 theApp->MainFrame(),
                 QStringLiteral("Impossible d'ouvrir le fichier « %1 ».\n%2")
                     .arg(QDir::toNativeSeparators(full), QString::fromUtf8(error)));
+            // A recent file that cannot be opened leaves the list.
+            CRecentFileList& recent = theApp->RecentFiles();
+            if (const qsizetype i = recent.Files().indexOf(full); i >= 0) {
+                recent.Remove(static_cast<int>(i));
+                recent.Save();
+            }
             return nullptr;
         }
         SetTitleFromPath(doc.get());

@@ -131,6 +131,7 @@ void CGraphView::OnUpdate(int hint) {
         OnGridResized();
         break;
     case HintRedraw:
+        m_errorIndex = std::min(m_errorIndex, -1 + static_cast<int>(m_doc != nullptr ? m_doc->m_errors.size() : 0));
         RedrawNow();
         break;
     case HintToolChanged:
@@ -179,6 +180,9 @@ void CGraphView::ShowMessage(int stringId) {
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
                          QString::fromUtf8(ErrorsLeftText));
+    // Then the errors are shown: the first one in the middle of the window.
+    m_errorIndex = -1;
+    OnGoToError(1);
 }
 
 // While the simulation runs only the tiles where a light or a car changed are drawn again; the

@@ -125,6 +125,9 @@ private:
     void OnLogFile();
     void OnEditPaste();
     void OnEditDuplicate();
+    // Scrolls the next (+1) or previous (-1) connection error into the middle of the window,
+    // turning the error display on.
+    void OnGoToError(int direction);
 
     // Paste (GraphViewPaste.cpp)
     void MovePaste(Point pixel);
@@ -205,6 +208,9 @@ private:
     bool m_captured = false;
     // The rubber band being drawn, in view pixels.
     std::optional<QRect> m_band;
+
+    // The error last scrolled to by OnGoToError; -1 before the first.
+    int m_errorIndex = -1;
 
     // The group being pasted, drawn over the picture by a transparent child of the viewport.
     std::optional<NodeGroup> m_paste;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScrollBar>
 
 bool CGraphView::OnCommand(int id) {
     switch (id) {
@@ -35,6 +36,10 @@ bool CGraphView::OnCommand(int id) {
         return true;
     case ID_EDIT_DUPLICATE:
         OnEditDuplicate();
+        return true;
+    case ID_VIEW_NEXT_ERROR:
+    case ID_VIEW_PREV_ERROR:
+        OnGoToError(id == ID_VIEW_NEXT_ERROR ? 1 : -1);
         return true;
     default:
         return m_sim.OnCommand(id);
@@ -70,6 +75,10 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     case ID_EDIT_DUPLICATE:
         ui.Enable(m_doc != nullptr && !m_sim.m_running && m_doc->HasSelection());
         return true;
+    case ID_VIEW_NEXT_ERROR:
+    case ID_VIEW_PREV_ERROR:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running && !m_doc->m_errors.empty());
+        return true;
     default:
         return m_sim.OnUpdateCommand(ui);
     }
@@ -104,6 +113,24 @@ void CGraphView::OnEditPaste() {
 void CGraphView::OnEditDuplicate() {
     if (m_doc != nullptr)
         BeginPaste(CopySelection(*m_doc));
+}
+
+void CGraphView::OnGoToError(int direction) {
+    if (m_doc == nullptr || m_doc->m_errors.empty())
+        return;
+    const int count = static_cast<int>(m_doc->m_errors.size());
+    m_errorIndex = m_errorIndex < 0 || m_errorIndex >= count
+                       ? (direction > 0 ? 0 : count - 1)
+                       : (m_errorIndex + direction + count) % count;
+    m_showErrors = true;
+    const Rect r = CellRectToPixels(m_doc->m_errors[static_cast<std::size_t>(m_errorIndex)]);
+    const QSize client = viewport()->size();
+    horizontalScrollBar()->setValue((r.left + r.right) / 2 - client.width() / 2);
+    verticalScrollBar()->setValue((r.top + r.bottom) / 2 - client.height() / 2);
+    RedrawNow();
+    if (IViewShell* shell = GetViewShell())
+        shell->ShowStatusMessage(
+            QStringLiteral("Erreur de connexion %1 sur %2.").arg(m_errorIndex + 1).arg(count));
 }
 
 void CGraphView::OnZoom(int id) {

@@ -80,7 +80,8 @@ private slots:
             "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
             "Activer le &journal | Fichier j&ournal...",
             "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | - | &Grille\tCtrl+G | "
-            "Afficher les &erreurs\tCtrl+E | &Zoomer\tNum. + | &Dézoomer\tNum. -",
+            "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
+            "&Zoomer\tNum. + | &Dézoomer\tNum. -",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
             "Ai&de: &À propos de Trafilane...",
         }));
@@ -192,9 +193,16 @@ private slots:
         row(ID_VIEW_GRID, Qt::CTRL | Qt::Key_G);
         row(ID_VIEW_ZOOMIN, Qt::KeypadModifier | Qt::Key_Plus);
         row(ID_VIEW_ZOOMOUT, Qt::KeypadModifier | Qt::Key_Minus);
-        row(ID_TOOL_HAND, QKeyCombination());
+        row(ID_TOOL_HAND, Qt::Key_M);
         row(ID_ROTATE_LEFT, QKeyCombination());
-        row(ID_VIEW_ERRORS, QKeyCombination());
+        row(ID_VIEW_ERRORS, Qt::CTRL | Qt::Key_E);
+        row(ID_EDIT_UNDO, Qt::CTRL | Qt::Key_Z);
+        row(ID_EDIT_CUT, Qt::CTRL | Qt::Key_X);
+        row(ID_EDIT_COPY, Qt::CTRL | Qt::Key_C);
+        row(ID_EDIT_PASTE, Qt::CTRL | Qt::Key_V);
+        row(ID_EDIT_DUPLICATE, Qt::CTRL | Qt::Key_U);
+        row(ID_VIEW_NEXT_ERROR, Qt::Key_F8);
+        row(ID_VIEW_PREV_ERROR, Qt::SHIFT | Qt::Key_F8);
     }
 
     void shortcuts() {
@@ -210,7 +218,7 @@ private slots:
             QCOMPARE(app.Frame()->Action(id)->shortcut(), key);
     }
 
-    // Letters choose tools without a modifier; M and Ctrl+E are hints in the labels only.
+    // Letters choose tools without a modifier; M chooses the hand, Ctrl+E turns the errors off.
     void keysReachTheActiveWindow() {
         AppSession app;
         app.Frame()->activateWindow();
@@ -219,11 +227,11 @@ private slots:
         QTest::keyClick(view, Qt::Key_F);
         QCOMPARE(g_currentTool, int{ID_TOOL_ROADEND});
         QTest::keyClick(view, Qt::Key_M);
-        QCOMPARE(g_currentTool, int{ID_TOOL_ROADEND});
+        QCOMPARE(g_currentTool, int{ID_TOOL_HAND});
         QTest::keyClick(view, Qt::Key_X);
         QCOMPARE(g_currentTool, int{ID_TOOL_CROSSROAD});
         QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
-        QVERIFY(app.View()->m_showErrors);
+        QVERIFY(!app.View()->m_showErrors);
         QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);
         QCOMPARE(app.View()->m_cellSize, 36);
         QTest::keyClick(view, Qt::Key_Plus);

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/AppSettings.h"
 #include "app/AppTestRegistry.h"
 #include "app/PropDlg.h"
 
@@ -149,6 +150,8 @@ private slots:
         f.Key(Qt::Key_Tab);
         QCOMPARE(theApp->m_defaultProps.speedLimit, 50);
         QCOMPARE(theApp->m_defaultProps.newCarProbability, 10);
+        // Kept for the next run.
+        QCOMPARE(CAppSettings::ReadDefaultNode(), std::optional<NodeProps>(theApp->m_defaultProps));
         CGraphView* before = f.app.View();
         QVERIFY(f.app.Frame()->RouteCommand(ID_WINDOW_NEW));
         QCOMPARE(f.app.View()->Preview().m_props.speedLimit, 50);
