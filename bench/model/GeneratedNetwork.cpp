@@ -1,5 +1,7 @@
 #include "model/GeneratedNetwork.h"
 
+#include "model/CircuitFile.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -24,10 +26,11 @@ void BuildGeneratedNetwork(CDoc& doc, int targetNodes) {
     constexpr int Side = 1000;
     constexpr int Block = 5;
     constexpr int Blocks = (Side / Block) * (Side / Block);
-    doc.ResizeGrid(Side, Side);
-    doc.m_nodes.clear();
+    CircuitData data;
+    data.width = Side;
+    data.height = Side;
     Lcg rng;
-    for (int b = 0; b < Blocks && static_cast<int>(doc.m_nodes.size()) < targetNodes; ++b) {
+    for (int b = 0; b < Blocks && static_cast<int>(data.nodes.size()) < targetNodes; ++b) {
         if (rng.Below(Blocks) >= targetNodes)
             continue;
         auto n = std::make_unique<CNode>();
@@ -45,7 +48,8 @@ void BuildGeneratedNetwork(CDoc& doc, int targetNodes) {
                 n->m_x += 3;
         }
         n->m_props.speedLimit = 1 + rng.Below(5);
-        doc.m_nodes.push_back(std::move(n));
+        data.nodes.push_back({n->m_type, n->m_x, n->m_y, n->m_orientation, n->m_length, n->m_props});
     }
-    doc.RebuildGrid(false);
+    std::string error;
+    doc.LoadFrom(data, error);
 }

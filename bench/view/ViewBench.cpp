@@ -1,10 +1,12 @@
 // Painting a full-screen view of a 1000 x 1000 grid, a node tool's mouse move on a 20,000-node
 // circuit, a simulation frame with 100,000 cars in sight, and the memory of an editing view.
 #include "model/CommandIds.h"
+#include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "model/GeneratedNetwork.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 
 #include <QApplication>
@@ -33,22 +35,19 @@ std::unique_ptr<CDoc> MakeDenseCity() {
 // 1000 rows, each a road end, a straight road and a road end: road in every cell.
 std::unique_ptr<CDoc> MakeRows() {
     auto doc = std::make_unique<CDoc>();
-    doc->ResizeGrid(1000, 1000);
+    CircuitData data;
+    data.width = 1000;
+    data.height = 1000;
     for (int y = 0; y < 1000; ++y) {
         auto add = [&](NodeType type, int x, int o, int length) {
-            auto n = std::make_unique<CNode>();
-            n->SetType(type);
-            n->m_x = x;
-            n->m_y = y;
-            n->m_orientation = o;
-            n->m_length = length;
-            doc->m_nodes.push_back(std::move(n));
+            data.nodes.push_back({type, x, y, o, length, NodeProps{}});
         };
         add(RoadEnd, 0, Right, 0);
         add(StraightRoad, 1, Right, 997);
         add(RoadEnd, 999, Left, 0);
     }
-    doc->RebuildGrid(false);
+    std::string error;
+    doc->LoadFrom(data, error);
     return doc;
 }
 
@@ -111,13 +110,13 @@ private slots:
         CMtRandom random(1);
         CGraphView view(&doc, random);
         ShowAt(view, QSize(1920, 1080));
-        doc.OnTool(ID_TOOL_TJUNCTION);
+        CDocCommands(doc).OnTool(ID_TOOL_TJUNCTION);
         int i = 0;
         QBENCHMARK {
             SendMove(view.viewport(), QPoint(400 + (i % 2) * 37, 300 + (i % 3) * 29));
             ++i;
         }
-        doc.OnTool(ID_TOOL_SELECT);
+        CDocCommands(doc).OnTool(ID_TOOL_SELECT);
     }
 
     // A 4K window at cell size 16 holds 480 x 270 units; 100,000 of them carry a car. Built
@@ -232,13 +231,13 @@ private slots:
             CMtRandom random(1);
             CGraphView view(&doc, random);
             ShowAt(view, QSize(1920, 1080));
-            doc.OnTool(ID_TOOL_STRAIGHT);
+            CDocCommands(doc).OnTool(ID_TOOL_STRAIGHT);
             SendMove(view.viewport(), QPoint(400, 300));
             view.viewport()->repaint();
             const std::size_t withView = HeapBytes();
             qInfo("document %.1f MB, view %.1f MB (including its window's backing store)",
                   Mb(withDoc - start), Mb(withView - withDoc));
-            doc.OnTool(ID_TOOL_SELECT);
+            CDocCommands(doc).OnTool(ID_TOOL_SELECT);
         }
     }
 

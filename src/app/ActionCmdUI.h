@@ -21,6 +21,10 @@ public:
         CCmdUI::SetRadio(on);
         m_checkDecided = true;
     }
+    void SetText(const std::string& text) override {
+        CCmdUI::SetText(text);
+        m_textDecided = true;
+    }
 
     void ApplyTo(const std::vector<QAction*>& actions) const {
         for (QAction* a : actions) {
@@ -29,9 +33,12 @@ public:
                 a->setCheckable(true);
                 a->setChecked(m_checked);
             }
+            if (m_textDecided)
+                a->setText(QString::fromStdString(m_text));
         }
     }
 
     bool m_handled = false;
     bool m_checkDecided = false;
+    bool m_textDecided = false;
 };

@@ -65,8 +65,6 @@ bool CApp::InitInstance(const QStringList& files) {
     m_docTemplate = std::make_unique<CDocTemplate>();
     m_mainFrame = std::make_unique<CMainFrame>();
     SetViewShell(this);
-    CDoc::SetSelectionListener(this);
-    CDoc::SetUi(this);
 
     m_mainFrame->show();
     // The Properties window places and shows itself from the stored placement; it is shown
@@ -92,8 +90,6 @@ void CApp::ExitInstance() {
     m_mainFrame.reset();
     m_docTemplate.reset();
     SetViewShell(nullptr);
-    CDoc::SetSelectionListener(nullptr);
-    CDoc::SetUi(nullptr);
 }
 
 void CApp::SetPrompts(IUserPrompts* prompts) {

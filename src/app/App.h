@@ -3,6 +3,7 @@
 #include "app/RecentFileList.h"
 #include "model/CmdTarget.h"
 #include "model/DocObserver.h"
+#include "view/DocCommands.h"
 #include "model/NodeProps.h"
 #include "view/ViewShell.h"
 

@@ -51,6 +51,12 @@ std::optional<NodeProps> CAppSettings::ReadDefaultNode() {
     return bytes ? DecodeDefaultNode(*bytes) : std::nullopt;
 }
 
+void CAppSettings::WriteDefaultNode(const NodeProps& props) {
+    QSettings store = OpenStore();
+    store.beginGroup(QString::fromLatin1(SettingsGroup));
+    store.setValue(QString::fromLatin1(DefaultNodeKey), EncodeDefaultNode(props));
+}
+
 std::optional<QByteArray> CAppSettings::ReadPropPos() { return ReadBinary(PropPosKey); }
 
 void CAppSettings::WritePropPos(const QByteArray& bytes) {

@@ -18,6 +18,8 @@ public:
     // The stored default properties: ten little-endian int32 in field order, taken as they
     // stand when the entry is exactly 40 bytes long; nothing otherwise.
     static std::optional<NodeProps> ReadDefaultNode();
+    // Kept from one run to the next: written whenever the defaults change.
+    static void WriteDefaultNode(const NodeProps& props);
     static std::optional<NodeProps> DecodeDefaultNode(const QByteArray& bytes);
     static QByteArray EncodeDefaultNode(const NodeProps& props);
 

@@ -16,6 +16,7 @@ struct CommandInfo {
     const char* prompt = "";
     QKeyCombination key{};
     const char* icon = nullptr; // res/icons/<icon>.svg
+    QKeyCombination altKey{};   // a second key for the same command
 };
 
 // Every command of the menus, keys and toolbar, in menu order.

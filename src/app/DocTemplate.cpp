@@ -6,10 +6,12 @@
 #include "app/MainFrame.h"
 #include "app/UserPrompts.h"
 #include "model/Doc.h"
+#include "view/DocCommands.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUndoGroup>
 
 #include <algorithm>
 
@@ -50,6 +52,12 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
                 theApp->MainFrame(),
                 QStringLiteral("Impossible d'ouvrir le fichier « %1 ».\n%2")
                     .arg(QDir::toNativeSeparators(full), QString::fromUtf8(error)));
+            // A recent file that cannot be opened leaves the list.
+            CRecentFileList& recent = theApp->RecentFiles();
+            if (const qsizetype i = recent.Files().indexOf(full); i >= 0) {
+                recent.Remove(static_cast<int>(i));
+                recent.Save();
+            }
             return nullptr;
         }
         SetTitleFromPath(doc.get());
@@ -57,9 +65,23 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
         theApp->RecentFiles().Save();
     }
     CDoc* added = doc.get();
-    m_docs.push_back(std::move(doc));
+    AddDocument(std::move(doc));
     CreateNewFrame(added);
     return added;
+}
+
+void CDocTemplate::AddDocument(std::unique_ptr<CDoc> doc) {
+    doc->SetSelectionListener(theApp);
+    auto commands = std::make_unique<CDocCommands>(*doc, theApp);
+    if (theApp->MainFrame() != nullptr)
+        theApp->MainFrame()->UndoGroup().addStack(&commands->UndoStack());
+    m_commands[doc.get()] = std::move(commands);
+    m_docs.push_back(std::move(doc));
+}
+
+CDocCommands* CDocTemplate::CommandsOf(const CDoc* doc) const {
+    const auto it = m_commands.find(doc);
+    return it != m_commands.end() ? it->second.get() : nullptr;
 }
 
 CChildFrame* CDocTemplate::CreateNewFrame(CDoc* doc) {
@@ -117,6 +139,8 @@ bool CDocTemplate::DoSave(CDoc* doc, bool askName) {
                                                QString::fromUtf8(error)));
         return false;
     }
+    if (CDocCommands* commands = CommandsOf(doc))
+        commands->MarkClean();
     SetTitleFromPath(doc);
     theApp->RecentFiles().Add(path);
     theApp->RecentFiles().Save();
@@ -145,6 +169,7 @@ void CDocTemplate::OnFrameClosed(CDoc* doc) {
         UpdateFrameTitles(doc);
         return;
     }
+    m_commands.erase(doc);
     std::erase_if(m_docs, [doc](const auto& d) { return d.get() == doc; });
 }
 

@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class CChildFrame;
 class CDoc;
+class CDocCommands;
 class CMainFrame;
 
 // The circuit template: creates documents with their circuit windows, opens, saves and closes
@@ -44,12 +46,17 @@ public:
     void UpdateFrameTitles(CDoc* doc);
 
     const std::vector<std::unique_ptr<CDoc>>& Documents() const { return m_docs; }
+    // The document's commands and undo stack; null for a document this template does not hold.
+    CDocCommands* CommandsOf(const CDoc* doc) const;
     std::vector<CChildFrame*> FramesOf(const CDoc* doc) const;
     CDoc* FindOpenDocument(const QString& path) const;
 
 private:
     void SetTitleFromPath(CDoc* doc);
 
+    void AddDocument(std::unique_ptr<CDoc> doc);
+
     std::vector<std::unique_ptr<CDoc>> m_docs;
+    std::map<const CDoc*, std::unique_ptr<CDocCommands>> m_commands;
     int m_untitledCount = 0;
 };

@@ -10,6 +10,7 @@
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
 #include "model/CommandIds.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>
@@ -23,10 +24,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUndoGroup>
 
 CMainFrame::CMainFrame() {
     setWindowTitle(QString::fromUtf8(AppTitle));
     setAcceptDrops(true);
+    m_undoGroup = new QUndoGroup(this);
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -123,6 +126,9 @@ void CMainFrame::SyncActiveView() {
     if (m_activeFrame != nullptr && m_activeFrame->GetActiveView() != nullptr)
         m_activeFrame->GetActiveView()->OnActivateView(false);
     m_activeFrame = now;
+    CDocCommands* commands =
+        now != nullptr ? theApp->DocTemplate().CommandsOf(now->GetDocument()) : nullptr;
+    m_undoGroup->setActiveStack(commands != nullptr ? &commands->UndoStack() : nullptr);
     if (now != nullptr && now->GetActiveView() != nullptr)
         now->GetActiveView()->OnActivateView(true);
     UpdateTitle();

@@ -18,6 +18,7 @@ class QKeyEvent;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QUndoGroup;
 struct MenuEntry;
 
 // The application's top window: the circuit windows inside an MDI area, the menu bar (one while
@@ -60,6 +61,8 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* ControlBar() const { return m_controlBar; }
     COverviewDock* OverviewDock() const { return m_overviewDock; }
+    // The undo stacks of all documents; the active one is the active window's document's.
+    QUndoGroup& UndoGroup() { return *m_undoGroup; }
 
     // --- Status bar --------------------------------------------------------------------------
     CStatusPanes& StatusPanes() { return *m_panes; }
@@ -101,6 +104,7 @@ private:
     bool OnUpdateViewProperties(CCmdUI& ui) const;
 
     QMdiArea* m_mdiArea = nullptr;
+    QUndoGroup* m_undoGroup = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_controlBar = nullptr;
     std::unique_ptr<CStatusPanes> m_panes; // its labels belong to the status bar

@@ -9,6 +9,7 @@
 #include "app/PropDlg.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 
 #include <QActionGroup>
@@ -36,7 +37,10 @@ void CMainFrame::CreateActions() {
         // Keypad keys are matched by TranslateKeypadKey: not every platform tells them apart
         // from the main keyboard's in its shortcuts.
         if (info.key.key() != Qt::Key_unknown && !(info.key.keyboardModifiers() & Qt::KeypadModifier)) {
-            action->setShortcut(QKeySequence(info.key));
+            if (info.altKey.key() != Qt::Key_unknown)
+                action->setShortcuts({QKeySequence(info.key), QKeySequence(info.altKey)});
+            else
+                action->setShortcut(QKeySequence(info.key));
             action->setShortcutContext(Qt::WindowShortcut);
         }
         if (info.icon != nullptr)
@@ -144,7 +148,8 @@ std::vector<CCmdTarget*> CMainFrame::CommandRoute() const {
     if (CChildFrame* frame = GetActiveFrame()) {
         if (CGraphView* view = frame->GetActiveView()) {
             route.push_back(view);
-            route.push_back(view->GetDocument());
+            if (CDocCommands* commands = theApp->DocTemplate().CommandsOf(view->GetDocument()))
+                route.push_back(commands);
         }
         route.push_back(frame);
     }

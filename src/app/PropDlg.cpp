@@ -211,8 +211,12 @@ void CPropDlg::OnApplyProps() {
     if (!DoDataExchange(true))
         return;
     CDoc* doc = theApp != nullptr ? theApp->GetActiveDocument() : nullptr;
-    if (!PropValues::ApplyToSelection(m_values, doc))
+    if (!PropValues::ApplyToSelection(m_values, doc)) {
+        const NodeProps before = CurrentDefaultProps();
         PropValues::ApplyToDefaults(m_values, CurrentDefaultProps());
+        if (CurrentDefaultProps() != before)
+            CAppSettings::WriteDefaultNode(CurrentDefaultProps());
+    }
 }
 
 void CPropDlg::OnOkOrCancel() {

@@ -25,20 +25,8 @@ NodeProps MergeSelection(const CDoc* doc, const NodeProps& defaults, bool& anySe
 }
 
 bool ApplyToSelection(const NodeProps& values, CDoc* doc) {
-    if (doc == nullptr)
-        return false;
-    bool changed = false;
-    for (auto& node : doc->m_nodes) {
-        if (node->m_state == Unselected)
-            continue;
-        for (int f = 0; f < NodeProps::FieldCount; ++f)
-            if (values.Field(f) != MixedValue)
-                node->m_props.Field(f) = values.Field(f);
-        changed = true;
-    }
-    if (changed)
-        doc->SetModifiedFlag(true);
-    return changed;
+    static_assert(MixedValue == CDoc::KeepValue);
+    return doc != nullptr && doc->SetSelectionProps(values);
 }
 
 void ApplyToDefaults(const NodeProps& values, NodeProps& defaults) {

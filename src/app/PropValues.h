@@ -19,8 +19,8 @@ inline constexpr int StatisticsField = 9;
 // `defaults` when doc is null or nothing is selected; `anySelected` tells which.
 NodeProps MergeSelection(const CDoc* doc, const NodeProps& defaults, bool& anySelected);
 
-// Writes every field that is not MixedValue into each selected node of `doc`, marking the
-// document modified; false when no node was selected (or no document).
+// Writes every field that is not MixedValue into each selected node of `doc` (one undo step
+// when it changes something); false when no node was selected (or no document).
 bool ApplyToSelection(const NodeProps& values, CDoc* doc);
 
 // Writes every field that is not MixedValue into `defaults`.

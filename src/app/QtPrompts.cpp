@@ -3,7 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/CommandTable.h"
 #include "app/GridSizeDlg.h"
-#include "model/DocObserver.h"
+#include "view/DocCommands.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

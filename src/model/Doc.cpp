@@ -1,25 +1,12 @@
 #include "model/Doc.h"
 
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
 #include "model/Direction.h"
 
 #include <algorithm>
 #include <new>
 
-namespace {
-ISelectionListener* g_selectionListener = nullptr;
-IDocUi* g_docUi = nullptr;
-} // namespace
-
-void CDoc::SetSelectionListener(ISelectionListener* listener) { g_selectionListener = listener; }
-void CDoc::SetUi(IDocUi* ui) { g_docUi = ui; }
-
-CDoc::CDoc() {
-    std::vector<GridCell> grid;
-    AllocateGrid(m_width, m_height, grid);
-    m_grid = std::move(grid);
-}
+CDoc::CDoc() { AllocateGrid(m_gridWidth, m_gridHeight, m_cells); }
 
 CDoc::~CDoc() { NotifyNodesDeleting(false); }
 
@@ -95,7 +82,7 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
     }
     // Build everything aside first, so that a failure leaves the document as it was.
     std::vector<GridCell> grid;
-    std::vector<std::unique_ptr<CNode>> nodes;
+    NodeList nodes;
     try {
         if (!AllocateGrid(data.width, data.height, grid)) {
             error = "Mémoire insuffisante pour une grille de cette taille.";
@@ -117,10 +104,10 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
         return false;
     }
     NotifyNodesDeleting(false);
-    m_nodes = std::move(nodes);
-    m_width = data.width;
-    m_height = data.height;
-    m_grid = std::move(grid);
+    m_nodeList = std::move(nodes);
+    m_gridWidth = data.width;
+    m_gridHeight = data.height;
+    m_cells = std::move(grid);
     UpdateAllViews(HintGridResized);
     RebuildGrid(false);
     return true;
@@ -138,14 +125,12 @@ CircuitData CDoc::ToCircuitData() const {
 
 // --- Queries -----------------------------------------------------------------------------------
 
-GridCell* CDoc::GetCell(int x, int y) {
+const GridCell* CDoc::GetCell(int x, int y) const {
     if (!IsInGrid(x, y))
         return nullptr;
-    return &m_grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                   static_cast<std::size_t>(x)];
+    return &m_cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_gridWidth) +
+                    static_cast<std::size_t>(x)];
 }
-
-const GridCell* CDoc::GetCell(int x, int y) const { return const_cast<CDoc*>(this)->GetCell(x, y); }
 
 bool CDoc::CanPlace(const CNode& node, bool ignoreSelected) const {
     const Rect r = node.GetFootprint(true);
@@ -179,51 +164,136 @@ Size CDoc::GetGridSizeLimits() const {
 
 // --- Changes -----------------------------------------------------------------------------------
 
-CNode* CDoc::AddNode(const CNode& node) {
+void CDoc::Record(std::unique_ptr<CDocEdit> edit) {
+    if (m_editListener != nullptr)
+        m_editListener->OnEdit(std::move(edit));
+}
+
+const CNode* CDoc::AddNode(const CNode& node) {
     // The list only ever holds real nodes: a template without a kind adds nothing.
     if (!node.IsValidNetworkNode() || !CanPlace(node, false))
         return nullptr;
-    auto copy = std::make_unique<CNode>();
-    copy->CopyFrom(node);
-    CNode* added = copy.get();
-    m_nodes.push_back(std::move(copy));
-    RebuildGrid(true);
-    return added;
+    auto edit = std::make_unique<CAddEdit>(std::vector<CNode>{node}, false, CNodeSet{});
+    edit->Apply(*this);
+    Record(std::move(edit));
+    return m_nodeList.back().get();
 }
 
-void CDoc::NotifyNodesDeleting(bool selectedOnly) {
-    std::vector<const CNode*> doomed;
-    for (const auto& n : m_nodes)
-        if (!selectedOnly || n->m_state != Unselected)
-            doomed.push_back(n.get());
+bool CDoc::PasteNodes(const std::vector<CNode>& nodes, int dx, int dy) {
+    if (nodes.empty())
+        return false;
+    std::vector<CNode> placed;
+    placed.reserve(nodes.size());
+    for (const CNode& n : nodes) {
+        CNode copy;
+        copy.CopyFrom(n);
+        copy.m_x += dx;
+        copy.m_y += dy;
+        if (!copy.IsValidNetworkNode() || !CanPlace(copy, false))
+            return false;
+        placed.push_back(copy);
+    }
+    // The group must not overlap itself either.
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            if (placed[i].GetFootprint(true).Intersects(placed[j].GetFootprint(true)))
+                return false;
+    auto edit = std::make_unique<CAddEdit>(std::move(placed), true, SelectedSet());
+    edit->Apply(*this);
+    Record(std::move(edit));
+    return true;
+}
+
+void CDoc::NotifyNodesDeleting(const std::vector<const CNode*>& doomed) {
     if (doomed.empty())
         return;
     for (IDocObserver* v : std::vector<IDocObserver*>(m_views))
         v->OnNodesDeleting(doomed);
 }
 
+void CDoc::NotifyNodesDeleting(bool selectedOnly) {
+    std::vector<const CNode*> doomed;
+    for (const auto& n : m_nodeList)
+        if (!selectedOnly || n->m_state != Unselected)
+            doomed.push_back(n.get());
+    NotifyNodesDeleting(doomed);
+}
+
 void CDoc::DeleteSelection() {
-    NotifyNodesDeleting(true);
-    std::erase_if(m_nodes, [](const auto& n) { return n->m_state != Unselected; });
-    RebuildGrid(true);
+    std::vector<std::pair<std::uint32_t, CNode>> removed;
+    for (std::size_t i = 0; i < m_nodeList.size(); ++i)
+        if (m_nodeList[i]->m_state != Unselected)
+            removed.emplace_back(static_cast<std::uint32_t>(i), *m_nodeList[i]);
+    if (removed.empty())
+        return;
+    auto edit = std::make_unique<CDeleteEdit>(std::move(removed));
+    edit->Apply(*this);
+    Record(std::move(edit));
 }
 
 void CDoc::SetAllSelected(NodeState state) {
-    for (auto& n : m_nodes)
+    for (auto& n : m_nodeList)
         n->m_state = state;
     UpdateAllViews(HintRedraw);
     NotifySelectionChanged();
 }
 
 void CDoc::NotifySelectionChanged() {
-    if (g_selectionListener != nullptr)
-        g_selectionListener->LoadSelection(this);
+    if (m_selectionListener != nullptr)
+        m_selectionListener->LoadSelection(this);
+}
+
+void CDoc::OnToolChanged(bool nodeTool) {
+    if (nodeTool)
+        SetAllSelected(Unselected);
+    UpdateAllViews(HintToolChanged);
+}
+
+CNodeSet CDoc::SelectedSet() const {
+    CNodeSet set;
+    for (std::size_t i = 0; i < m_nodeList.size(); ++i)
+        if (m_nodeList[i]->m_state != Unselected)
+            set.Add(static_cast<std::uint32_t>(i));
+    return set;
+}
+
+void CDoc::RestoreSelection(const CNodeSet& selection) {
+    for (auto& n : m_nodeList)
+        n->m_state = Unselected;
+    selection.ForEach([this](std::uint32_t i) {
+        if (i < m_nodeList.size())
+            NodeAt(i).m_state = Selected;
+    });
+}
+
+bool CDoc::SetSelectionProps(const NodeProps& values) {
+    CNodeSet nodes;
+    std::vector<NodeProps> before;
+    bool changes = false;
+    for (std::size_t i = 0; i < m_nodeList.size(); ++i) {
+        const CNode& n = *m_nodeList[i];
+        if (n.m_state == Unselected)
+            continue;
+        nodes.Add(static_cast<std::uint32_t>(i));
+        before.push_back(n.m_props);
+        for (int f = 0; f < NodeProps::FieldCount; ++f)
+            changes = changes || (values.Field(f) != KeepValue && values.Field(f) != n.m_props.Field(f));
+    }
+    if (nodes.IsEmpty())
+        return false;
+    // Values that change nothing are applied all the same, but make no step.
+    if (!changes)
+        return true;
+    auto edit = std::make_unique<CPropsEdit>(std::move(nodes), values, std::move(before));
+    edit->Apply(*this);
+    Record(std::move(edit));
+    return true;
 }
 
 void CDoc::RebuildGrid(bool markModified) {
-    std::fill(m_grid.begin(), m_grid.end(), GridCell{});
-    for (auto& n : m_nodes)
-        n->Stamp(m_grid.data(), m_width, m_height);
+    std::fill(m_cells.begin(), m_cells.end(), GridCell{});
+    for (const auto& n : m_nodeList)
+        n->Stamp(m_cells.data(), m_gridWidth, m_gridHeight);
     CheckErrors();
     UpdateAllViews(HintRedraw);
     if (markModified)
@@ -231,11 +301,11 @@ void CDoc::RebuildGrid(bool markModified) {
 }
 
 void CDoc::CheckErrors() {
-    m_errors.clear();
+    m_errorList.clear();
     if (m_width <= 0 || m_height <= 0)
         return;
     const auto width = static_cast<std::size_t>(m_width);
-    const GridCell* grid = m_grid.data();
+    const GridCell* grid = m_cells.data();
     // The grid is scanned row by row for the cache, but errors are listed column by column
     // (x, then y, then side): gather them in scan order, then distribute them stably by column.
     struct Found {
@@ -274,9 +344,9 @@ void CDoc::CheckErrors() {
     }
     for (std::size_t x = 1; x <= width; ++x)
         perColumn[x] += perColumn[x - 1];
-    m_errors.resize(found.size());
+    m_errorList.resize(found.size());
     for (const Found& f : found)
-        m_errors[perColumn[static_cast<std::size_t>(f.x)]++] =
+        m_errorList[perColumn[static_cast<std::size_t>(f.x)]++] =
             SideEdge[static_cast<std::size_t>(f.d)].Offsetted(f.x, f.y);
 }
 
@@ -293,82 +363,45 @@ bool CDoc::AllocateGrid(int width, int height, std::vector<GridCell>& grid) cons
 
 bool CDoc::ReallocGrid() {
     std::vector<GridCell> grid;
-    if (!AllocateGrid(m_width, m_height, grid))
+    if (!AllocateGrid(m_gridWidth, m_gridHeight, grid))
         return false;
-    m_grid = std::move(grid);
+    m_cells = std::move(grid);
     UpdateAllViews(HintGridResized);
     RebuildGrid(true);
+    return true;
+}
+
+bool CDoc::SetGridSize(int width, int height) {
+    const int oldWidth = m_gridWidth;
+    const int oldHeight = m_gridHeight;
+    m_gridWidth = width;
+    m_gridHeight = height;
+    if (!ReallocGrid()) {
+        m_gridWidth = oldWidth;
+        m_gridHeight = oldHeight;
+        return false;
+    }
     return true;
 }
 
 bool CDoc::ResizeGrid(int width, int height) {
     if (width < 0 || height < 0 || width > MaxGridSize || height > MaxGridSize)
         return false;
-    const int oldWidth = m_width;
-    const int oldHeight = m_height;
-    m_width = width;
-    m_height = height;
-    if (!ReallocGrid()) {
-        m_width = oldWidth;
-        m_height = oldHeight;
+    const Size limits = GetGridSizeLimits();
+    if (width < limits.cx || height < limits.cy)
         return false;
-    }
+    const Size before{m_gridWidth, m_gridHeight};
+    if (!SetGridSize(width, height))
+        return false;
+    Record(std::make_unique<CResizeEdit>(before, Size{width, height}));
     return true;
 }
 
 void CDoc::DeleteContents() {
     NotifyNodesDeleting(false);
-    m_nodes.clear();
-    m_grid.clear();
-    m_width = NewGridSize;
-    m_height = NewGridSize;
+    m_nodeList.clear();
+    m_cells.clear();
+    m_gridWidth = NewGridSize;
+    m_gridHeight = NewGridSize;
     ReallocGrid();
-}
-
-// --- Commands ----------------------------------------------------------------------------------
-
-void CDoc::OnTool(int id) {
-    g_currentTool = id;
-    if (IsNodeTool(id))
-        SetAllSelected(Unselected);
-    UpdateAllViews(HintToolChanged);
-}
-
-void CDoc::OnGridSize() {
-    const Size limits = GetGridSizeLimits();
-    GridSizeRequest request{m_width, m_height, limits.cx, limits.cy};
-    if (g_docUi == nullptr || !g_docUi->AskGridSize(request))
-        return;
-    if (!ResizeGrid(request.width, request.height))
-        g_docUi->ShowError("Impossible de créer une grille de cette taille.");
-}
-
-bool CDoc::OnCommand(int id) {
-    switch (id) {
-    case ID_EDIT_CLEAR: DeleteSelection(); return true;
-    case ID_EDIT_SELECT_ALL: SetAllSelected(Selected); return true;
-    case ID_EDIT_DESELECT: SetAllSelected(Unselected); return true;
-    case ID_GRID_SIZE: OnGridSize(); return true;
-    default:
-        if (id >= ID_TOOL_HAND && id <= ID_TOOL_STRAIGHT) {
-            OnTool(id);
-            return true;
-        }
-        return false;
-    }
-}
-
-bool CDoc::OnUpdateCommand(CCmdUI& ui) {
-    switch (ui.m_nID) {
-    case ID_EDIT_CLEAR:
-    case ID_EDIT_DESELECT: ui.Enable(HasSelection()); return true;
-    case ID_EDIT_SELECT_ALL: ui.Enable(!m_nodes.empty()); return true;
-    case ID_GRID_SIZE: ui.Enable(true); return true;
-    default:
-        if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {
-            ui.SetRadio(ui.m_nID == g_currentTool);
-            return true;
-        }
-        return false;
-    }
 }

@@ -30,19 +30,3 @@ public:
     virtual ~ISelectionListener() = default;
     virtual void LoadSelection(CDoc* doc) = 0;
 };
-
-struct GridSizeRequest {
-    int width = 0;
-    int height = 0;
-    int minWidth = 0;
-    int minHeight = 0;
-};
-
-// What a document needs from the user interface for its own commands.
-class IDocUi {
-public:
-    virtual ~IDocUi() = default;
-    // The grid size dialog: false when cancelled, else the accepted size in `request`.
-    virtual bool AskGridSize(GridSizeRequest& request) = 0;
-    virtual void ShowError(const char* message) = 0;
-};

@@ -25,6 +25,6 @@ enum CellFlags : std::int32_t {
 inline constexpr std::int32_t PatternNoCell = 0x2000;
 
 struct GridCell {
-    CNode* node = nullptr; // covering node, not owned
+    const CNode* node = nullptr; // covering node, owned by the document
     std::int32_t flags = 0;
 };

@@ -48,7 +48,7 @@ Rect CNode::GetFootprint(bool exact) const {
     return r;
 }
 
-void CNode::StampCell(GridCell* grid, int width, int height, int x, int y, int pattern) {
+void CNode::StampCell(GridCell* grid, int width, int height, int x, int y, int pattern) const {
     if (x < 0 || y < 0 || x >= width || y >= height || pattern == PatternNoCell)
         return;
     GridCell& cell = grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -57,7 +57,7 @@ void CNode::StampCell(GridCell* grid, int width, int height, int x, int y, int p
     cell.flags = pattern == 0 ? 0 : (pattern | CellRoad);
 }
 
-void CNode::Stamp(GridCell* grid, int width, int height) {
+void CNode::Stamp(GridCell* grid, int width, int height) const {
     if (!IsValidNetworkNode())
         return;
     const Rect r = GetFootprint(false);

@@ -24,8 +24,8 @@ public:
     Rect GetFootprint(bool exact) const;
 
     // Writes the node's pattern into a grid of the given size, skipping cells outside it.
-    void Stamp(GridCell* grid, int width, int height);
-    void StampCell(GridCell* grid, int width, int height, int x, int y, int pattern);
+    void Stamp(GridCell* grid, int width, int height) const;
+    void StampCell(GridCell* grid, int width, int height, int x, int y, int pattern) const;
 
     using PlacementTest = std::function<bool(const CNode&)>;
     // One step (1 clockwise, 3 counter-clockwise).

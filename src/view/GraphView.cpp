@@ -143,10 +143,12 @@ void CGraphView::OnUpdate(int hint) {
         break;
     case HintRedraw:
         m_sim.OnDocumentChanged();
+        m_errorIndex = std::min(m_errorIndex, -1 + static_cast<int>(m_doc != nullptr ? m_doc->m_errors.size() : 0));
         RedrawNow();
         emit networkChanged();
         break;
     case HintToolChanged:
+        CancelPaste();
         m_preview.SetType(IsNodeTool(g_currentTool)
                               ? static_cast<NodeType>(g_currentTool - ID_TOOL_ROADEND)
                               : NoNode);
@@ -191,6 +193,9 @@ void CGraphView::ShowMessage(int stringId) {
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
                          QString::fromUtf8(ErrorsLeftText));
+    // Then the errors are shown: the first one in the middle of the window.
+    m_errorIndex = -1;
+    OnGoToError(1);
 }
 
 // While the simulation runs only the tiles where a light or a car changed are drawn again; the

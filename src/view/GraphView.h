@@ -4,6 +4,7 @@
 #include "model/DocObserver.h"
 #include "model/Geometry.h"
 #include "model/Node.h"
+#include "model/NodeGroup.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
 #include "view/SimFrame.h"
@@ -75,6 +76,15 @@ public:
     // running simulation.
     QRect VisiblePicture() const;
     void RenderPicture(QImage& band, const QRect& area);
+    // Paste and duplicate: the group follows the pointer like a node tool's preview until a
+    // click places it (one undo step) or Escape cancels.
+    void BeginPaste(NodeGroup group);
+    void CancelPaste();
+    bool IsPasting() const { return m_paste.has_value(); }
+    const NodeGroup* PasteGroup() const { return m_paste ? &*m_paste : nullptr; }
+    // Where the group's top-left cell would go, and whether the group fits there.
+    Point PasteCell() const { return m_pasteAt; }
+    bool PasteFits() const;
 
     int m_cellSize = 32;
     int m_unitSize = 16;
@@ -132,6 +142,17 @@ private:
     void OnViewGrid();
     void OnViewErrors();
     void OnLogFile();
+    void OnEditPaste();
+    void OnEditDuplicate();
+    // Scrolls the next (+1) or previous (-1) connection error into the middle of the window,
+    // turning the error display on.
+    void OnGoToError(int direction);
+
+    // Paste (GraphViewPaste.cpp)
+    void MovePaste(Point pixel);
+    void PlacePaste();
+    void RotatePaste(int step);
+    void DrawPastePreview(QPainter& painter);
 
     // Drawing (GraphViewDraw.cpp)
     FrameGeometry CurrentGeometry() const;
@@ -191,6 +212,8 @@ private:
     // A release this view did not see the press of leaves the selection alone.
     bool m_movingSelection = true;
     Offset m_moveOffset{0, 0};
+    // The document's number for the drag in progress: its moves make one undo step.
+    int m_drag = 0;
 
     // A press of the selection tool waiting to become a click or a drag.
     struct PendingPress {
@@ -210,4 +233,12 @@ private:
     // of a degree.
     QPoint m_wheelRest{0, 0};
     int m_zoomRest = 0;
+
+    // The error last scrolled to by OnGoToError; -1 before the first.
+    int m_errorIndex = -1;
+
+    // The group being pasted, drawn over the picture by a transparent child of the viewport.
+    std::optional<NodeGroup> m_paste;
+    Point m_pasteAt{0, 0};
+    QWidget* m_pasteOverlay = nullptr;
 };

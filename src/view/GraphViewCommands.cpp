@@ -2,12 +2,15 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/GroupClipboard.h"
+#include "view/ViewShell.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScrollBar>
 
 bool CGraphView::OnCommand(int id) {
     switch (id) {
@@ -28,6 +31,16 @@ bool CGraphView::OnCommand(int id) {
     case ID_LOG_FILE:
         OnLogFile();
         return true;
+    case ID_EDIT_PASTE:
+        OnEditPaste();
+        return true;
+    case ID_EDIT_DUPLICATE:
+        OnEditDuplicate();
+        return true;
+    case ID_VIEW_NEXT_ERROR:
+    case ID_VIEW_PREV_ERROR:
+        OnGoToError(id == ID_VIEW_NEXT_ERROR ? 1 : -1);
+        return true;
     default:
         return m_sim.OnCommand(id);
     }
@@ -37,7 +50,8 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_ROTATE_LEFT:
     case ID_ROTATE_RIGHT:
-        ui.Enable(g_currentTool == ID_TOOL_TJUNCTION || (m_doc != nullptr && m_doc->HasSelection()));
+        ui.Enable(m_paste.has_value() || g_currentTool == ID_TOOL_TJUNCTION ||
+                  (m_doc != nullptr && m_doc->HasSelection()));
         return true;
     case ID_VIEW_GRID:
         ui.SetCheck(m_showGrid ? 1 : 0);
@@ -55,6 +69,16 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     case ID_LOG_FILE:
         ui.Enable(true);
         return true;
+    case ID_EDIT_PASTE:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running);
+        return true;
+    case ID_EDIT_DUPLICATE:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running && m_doc->HasSelection());
+        return true;
+    case ID_VIEW_NEXT_ERROR:
+    case ID_VIEW_PREV_ERROR:
+        ui.Enable(m_doc != nullptr && !m_sim.m_running && !m_doc->m_errors.empty());
+        return true;
     default:
         return m_sim.OnUpdateCommand(ui);
     }
@@ -64,10 +88,49 @@ void CGraphView::OnRotate(int id) {
     if (m_doc == nullptr)
         return;
     const int step = id == ID_ROTATE_LEFT ? 3 : 1;
+    // While a group is being pasted the rotation turns it, not the selection.
+    if (m_paste) {
+        RotatePaste(step);
+        return;
+    }
     // The preview turns first, so that the redraw of the rebuild shows it turned.
     if (m_preview.m_type == TJunction)
         m_preview.Rotate(step);
     m_doc->RotateSelection(step);
+}
+
+void CGraphView::OnEditPaste() {
+    NodeGroup group;
+    QString message;
+    if (!TakeGroupFromClipboard(group, message)) {
+        if (IViewShell* shell = GetViewShell())
+            shell->ShowStatusMessage(message);
+        return;
+    }
+    BeginPaste(std::move(group));
+}
+
+void CGraphView::OnEditDuplicate() {
+    if (m_doc != nullptr)
+        BeginPaste(CopySelection(*m_doc));
+}
+
+void CGraphView::OnGoToError(int direction) {
+    if (m_doc == nullptr || m_doc->m_errors.empty())
+        return;
+    const int count = static_cast<int>(m_doc->m_errors.size());
+    m_errorIndex = m_errorIndex < 0 || m_errorIndex >= count
+                       ? (direction > 0 ? 0 : count - 1)
+                       : (m_errorIndex + direction + count) % count;
+    m_showErrors = true;
+    const Rect r = CellRectToPixels(m_doc->m_errors[static_cast<std::size_t>(m_errorIndex)]);
+    const QSize client = viewport()->size();
+    horizontalScrollBar()->setValue((r.left + r.right) / 2 - client.width() / 2);
+    verticalScrollBar()->setValue((r.top + r.bottom) / 2 - client.height() / 2);
+    RedrawNow();
+    if (IViewShell* shell = GetViewShell())
+        shell->ShowStatusMessage(
+            QStringLiteral("Erreur de connexion %1 sur %2.").arg(m_errorIndex + 1).arg(count));
 }
 
 void CGraphView::OnZoom(int id) {

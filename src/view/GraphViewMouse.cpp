@@ -13,6 +13,14 @@
 
 void CGraphView::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (m_paste) {
+        if (event->button() == Qt::LeftButton)
+            PlacePaste();
+        else if (event->button() == Qt::RightButton)
+            RotatePaste(1);
+        event->accept();
+        return;
+    }
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (event->button() == Qt::LeftButton) {
         UpdateCursor(point, event->buttons());
@@ -27,6 +35,11 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const bool leftDown = event->buttons().testFlag(Qt::LeftButton);
+    if (m_paste) {
+        MovePaste(ToViewPixel(point));
+        event->accept();
+        return;
+    }
     if (m_pending) {
         // The press becomes a drag once the pointer leaves the drag distance.
         if (!leftDown)
@@ -65,6 +78,11 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_paste) {
+        CancelPaste();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_pending) {
         ResolvePendingClick(false);
         m_pressDismissed = true;
@@ -120,7 +138,7 @@ void CGraphView::ResolvePendingClick(bool drag) {
     m_pending.reset();
     if (m_doc == nullptr || LeftButtonBlocked())
         return;
-    GridCell* g = m_doc->GetCell(press.cell.x, press.cell.y);
+    const GridCell* g = m_doc->GetCell(press.cell.x, press.cell.y);
     const bool onSelected = g != nullptr && g->node != nullptr && g->node->m_state != Unselected;
     // A drag from a selected node keeps the selection so that it can be moved.
     if (!press.ctrl && !(drag && onSelected))
@@ -135,6 +153,7 @@ void CGraphView::ResolvePendingClick(bool drag) {
     m_movingSelection = g != nullptr && (g->flags & CellRoad) != 0;
     m_dragStart = press.pixel;
     m_moveOffset = {0, 0};
+    m_drag = m_doc->BeginDrag();
     m_captured = true;
     OnMouseMove(press.ctrl, true, press.client);
 }
@@ -182,7 +201,7 @@ void CGraphView::MoveSelectionTo(Point pixel) {
     const Offset delta{(pixel.x - m_dragStart.x) / c, (pixel.y - m_dragStart.y) / c};
     if (delta == m_moveOffset)
         return;
-    if (m_doc->MoveSelection(delta.dx - m_moveOffset.dx, delta.dy - m_moveOffset.dy))
+    if (m_doc->MoveSelection(delta.dx - m_moveOffset.dx, delta.dy - m_moveOffset.dy, m_drag))
         m_moveOffset = delta;
 }
 
@@ -242,17 +261,15 @@ void CGraphView::SelectByBand(bool ctrl, Point q) {
         // No band: a click at the release point, where a covered cell without road counts too.
         if (picture.Contains(q)) {
             const Point cell = PixelToCell(q);
-            if (GridCell* g = m_doc->GetCell(cell.x, cell.y); g != nullptr && g->node != nullptr) {
+            if (const GridCell* g = m_doc->GetCell(cell.x, cell.y); g != nullptr && g->node != nullptr) {
                 m_doc->SelectNode(g->node, ctrl);
                 m_doc->NotifySelectionChanged();
             }
         }
     } else if (const Rect band = r.Intersected(picture); !band.IsEmpty()) {
         // A node is caught by the top-left corner of any of its cells inside the band.
-        for (int x = (band.left + c - 1) / c; x <= band.right / c; ++x)
-            for (int y = (band.top + c - 1) / c; y <= band.bottom / c; ++y)
-                if (GridCell* g = m_doc->GetCell(x, y); g != nullptr && g->node != nullptr)
-                    g->node->m_state = Selected;
+        m_doc->SelectNodesInCells({(band.left + c - 1) / c, (band.top + c - 1) / c,
+                                   band.right / c + 1, band.bottom / c + 1});
         m_doc->NotifySelectionChanged();
     }
     // Every view shows the band's selection at once.

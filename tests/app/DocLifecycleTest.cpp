@@ -227,6 +227,12 @@ private slots:
         QVERIFY(app.Frame()->RouteCommand(ID_FILE_MRU_FILE3));
         QCOMPARE(Title(app.Frame()->GetActiveFrame()), QStringLiteral("c.tfl"));
         QCOMPARE(theApp->RecentFiles().Files().first(), paths[2]);
+
+        // A recent file that fails to open leaves the list.
+        QVERIFY(QFile::remove(paths[4]));
+        QVERIFY(app.Frame()->RouteCommand(ID_FILE_MRU_FILE2));
+        QCOMPARE(app.prompts.messages.size(), 1);
+        QCOMPARE(theApp->RecentFiles().Files(), (QStringList{paths[2], paths[3], paths[1]}));
     }
 
     void droppedFilesAreOpened() {

@@ -72,7 +72,9 @@ private slots:
         QCOMPARE(circuit, (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | &Fermer | &Enregistrer\tCtrl+S | "
             "Enregistrer &sous... | Exporter l'&image... | - | Fichier récent | - | &Quitter",
-            "&Edition: &Effacer\tSuppr | &Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
+            "&Edition: &Annuler\tCtrl+Z | &Rétablir\tCtrl+Y | - | Co&uper\tCtrl+X | "
+            "&Copier\tCtrl+C | C&oller\tCtrl+V | Dupli&quer\tCtrl+U | - | &Effacer\tSuppr | "
+            "&Sélectionner tout\tCtrl+A | &Désélectionner\tCtrl+D",
             "&Graphe: Outil &main\tM | Outil &sélection\tS | Outil &fin de route\tF | "
             "Outil &tournant\tC | Outil &croisement en T\tT | Outil &carrefour\tX | "
             "Outil &route droite\tD | - | Rotation &gauche\t | Rotation &droite\tR | - | "
@@ -80,7 +82,8 @@ private slots:
             "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
             "Activer le &journal | Fichier j&ournal...",
             "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | - | &Grille\tCtrl+G | "
-            "Afficher les &erreurs\tCtrl+E | &Zoomer\tNum. + | &Dézoomer\tNum. -",
+            "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
+            "&Zoomer\tNum. + | &Dézoomer\tNum. -",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
             "Ai&de: &À propos de Trafilane...",
         }));
@@ -194,9 +197,16 @@ private slots:
         row(ID_VIEW_GRID, Qt::CTRL | Qt::Key_G);
         row(ID_VIEW_ZOOMIN, Qt::KeypadModifier | Qt::Key_Plus);
         row(ID_VIEW_ZOOMOUT, Qt::KeypadModifier | Qt::Key_Minus);
-        row(ID_TOOL_HAND, QKeyCombination());
+        row(ID_TOOL_HAND, Qt::Key_M);
         row(ID_ROTATE_LEFT, QKeyCombination());
-        row(ID_VIEW_ERRORS, QKeyCombination());
+        row(ID_VIEW_ERRORS, Qt::CTRL | Qt::Key_E);
+        row(ID_EDIT_UNDO, Qt::CTRL | Qt::Key_Z);
+        row(ID_EDIT_CUT, Qt::CTRL | Qt::Key_X);
+        row(ID_EDIT_COPY, Qt::CTRL | Qt::Key_C);
+        row(ID_EDIT_PASTE, Qt::CTRL | Qt::Key_V);
+        row(ID_EDIT_DUPLICATE, Qt::CTRL | Qt::Key_U);
+        row(ID_VIEW_NEXT_ERROR, Qt::Key_F8);
+        row(ID_VIEW_PREV_ERROR, Qt::SHIFT | Qt::Key_F8);
     }
 
     void shortcuts() {
@@ -212,7 +222,7 @@ private slots:
             QCOMPARE(app.Frame()->Action(id)->shortcut(), key);
     }
 
-    // Letters choose tools without a modifier; M and Ctrl+E are hints in the labels only.
+    // Letters choose tools without a modifier; M chooses the hand, Ctrl+E turns the errors off.
     void keysReachTheActiveWindow() {
         AppSession app;
         app.Frame()->activateWindow();
@@ -221,11 +231,11 @@ private slots:
         QTest::keyClick(view, Qt::Key_F);
         QCOMPARE(g_currentTool, int{ID_TOOL_ROADEND});
         QTest::keyClick(view, Qt::Key_M);
-        QCOMPARE(g_currentTool, int{ID_TOOL_ROADEND});
+        QCOMPARE(g_currentTool, int{ID_TOOL_HAND});
         QTest::keyClick(view, Qt::Key_X);
         QCOMPARE(g_currentTool, int{ID_TOOL_CROSSROAD});
         QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
-        QVERIFY(app.View()->m_showErrors);
+        QVERIFY(!app.View()->m_showErrors);
         QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);
         QCOMPARE(app.View()->m_cellSize, 36);
         QTest::keyClick(view, Qt::Key_Plus);
@@ -241,6 +251,8 @@ private slots:
         // 0: a separator.
         const int expected[] = {
             ID_FILE_NEW,        ID_FILE_OPEN,    ID_FILE_SAVE,    0,
+            ID_EDIT_CUT,        ID_EDIT_COPY,    ID_EDIT_PASTE,   0,
+            ID_EDIT_UNDO,       ID_EDIT_REDO,    0,
             ID_VIEW_PROPERTIES, ID_VIEW_GRID,    ID_VIEW_ERRORS,  ID_VIEW_ZOOMIN,
             ID_VIEW_ZOOMOUT,    0,               ID_TOOL_HAND,    ID_TOOL_SELECT,
             ID_TOOL_ROADEND,    ID_TOOL_TURN,    ID_TOOL_TJUNCTION, ID_TOOL_CROSSROAD,
@@ -260,8 +272,10 @@ private slots:
             QVERIFY(!entries[i]->icon().pixmap(16, 16).isNull());
             icons << QString::fromUtf8(FindCommand(id)->icon);
         }
+        // Every button has a picture of its own.
+        const qsizetype buttons = icons.size();
         icons.removeDuplicates();
-        QCOMPARE(icons.size(), 25);
+        QCOMPARE(icons.size(), buttons);
 
         QAction* zoomOut = app.Frame()->Action(ID_VIEW_ZOOMOUT);
         QCOMPARE(zoomOut->statusTip(), QStringLiteral("Diminue le facteur de zoom\tDézoomer"));

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/AppSettings.h"
 #include "app/AppTestRegistry.h"
 #include "app/PropDlg.h"
 
@@ -17,12 +18,14 @@ struct PropFixture {
         (void)QTest::qWaitForWindowActive(g_propDlg);
     }
 
-    CNode* Add(int x, int y, std::initializer_list<std::pair<int, int>> fields = {},
-               bool selected = true) {
-        CNode* n = app.Doc()->AddNode(MakeNode(Crossroad, x, y));
+    const CNode* Add(int x, int y, const std::vector<std::pair<int, int>>& fields = {},
+                     bool selected = true) {
+        CNode node = MakeNode(Crossroad, x, y);
         for (const auto& [field, value] : fields)
-            n->m_props.Field(field) = value;
-        n->m_state = selected ? Selected : Unselected;
+            node.m_props.Field(field) = value;
+        const CNode* n = app.Doc()->AddNode(node);
+        if (selected)
+            app.Doc()->SelectNode(n, false);
         return n;
     }
     void Reload() { app.Doc()->NotifySelectionChanged(); }
@@ -101,9 +104,10 @@ private slots:
         f.Add(0, 0, {{Speed, 99}}, false); // unselected nodes take no part
         int x = 3;
         for (const QVector<int>& fields : selected) {
-            CNode* n = f.Add(x, 0);
+            std::vector<std::pair<int, int>> values;
             for (qsizetype i = 0; i + 1 < fields.size(); i += 2)
-                n->m_props.Field(fields[i]) = fields[i + 1];
+                values.emplace_back(fields[i], fields[i + 1]);
+            f.Add(x, 0, values);
             x += 3;
         }
         f.Reload();
@@ -119,9 +123,9 @@ private slots:
     // the box is written too.
     void leavingAFieldAppliesToTheSelection() {
         PropFixture f;
-        CNode* a = f.Add(0, 0, {{Speed, 3}, {Statistics, 1}});
-        CNode* b = f.Add(3, 0, {{Speed, 5}, {Statistics, 0}});
-        CNode* other = f.Add(6, 0, {{Green, 33}}, false);
+        const CNode* a = f.Add(0, 0, {{Speed, 3}, {Statistics, 1}});
+        const CNode* b = f.Add(3, 0, {{Speed, 5}, {Statistics, 0}});
+        const CNode* other = f.Add(6, 0, {{Green, 33}}, false);
         f.Reload();
         f.app.Doc()->SetModifiedFlag(false);
         f.Type(Green, "7");
@@ -180,8 +184,8 @@ private slots:
     // Clicking the box applies every field at once, not only the box.
     void theBoxAppliesAllFields() {
         PropFixture f;
-        CNode* a = f.Add(0, 0, {{Statistics, 1}});
-        CNode* b = f.Add(3, 0, {{Statistics, 0}});
+        const CNode* a = f.Add(0, 0, {{Statistics, 1}});
+        const CNode* b = f.Add(3, 0, {{Statistics, 0}});
         f.Reload();
         QVERIFY(!g_propDlg->StatisticsBox()->isChecked());
         QLineEdit* speed = g_propDlg->Edit(Speed);
@@ -203,6 +207,8 @@ private slots:
         f.Key(Qt::Key_Tab);
         QCOMPARE(theApp->m_defaultProps.speedLimit, 50);
         QCOMPARE(theApp->m_defaultProps.newCarProbability, 10);
+        // Kept for the next run.
+        QCOMPARE(CAppSettings::ReadDefaultNode(), std::optional<NodeProps>(theApp->m_defaultProps));
         CGraphView* before = f.app.View();
         QVERIFY(f.app.Frame()->RouteCommand(ID_WINDOW_NEW));
         QCOMPARE(f.app.View()->Preview().m_props.speedLimit, 50);
@@ -261,7 +267,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         PropFixture f;
-        CNode* node = f.Add(0, 0, {{Speed, 4}});
+        const CNode* node = f.Add(0, 0, {{Speed, 4}});
         f.Reload();
         f.app.Doc()->SetModifiedFlag(false);
         // Like a real message box, the message takes the focus while it is shown.

@@ -50,10 +50,12 @@ std::vector<std::pair<int, int>> IndexedGrid(const CDoc& d) {
     return cells;
 }
 
+// Appends a node as a file may hold it: overlapping others or outside the grid.
 void AddRaw(CDoc& doc, NodeType type, int x, int y, int o, int length, int seed) {
-    auto n = std::make_unique<CNode>(MakeNode(type, x, y, o, length));
-    n->m_props = DistinctProps(seed);
-    doc.m_nodes.push_back(std::move(n));
+    CircuitData data = doc.ToCircuitData();
+    data.nodes.push_back({type, x, y, o, length, DistinctProps(seed)});
+    std::string error;
+    ASSERT_TRUE(doc.LoadFrom(data, error)) << error;
 }
 
 class CircuitDocTest : public testing::Test {
@@ -122,7 +124,7 @@ TEST_F(CircuitDocTest, SaveAndReopenKeepsTheWholeNetwork) {
     AddRaw(doc, Crossroad, 2, 2, 0, 0, 90);        // overlaps earlier nodes
     AddRaw(doc, StraightRoad, 27, 20, Right, 9, 91); // sticks out of the grid
     AddRaw(doc, RoadEnd, -10, 400, Down, 0, 92);   // wholly outside
-    doc.m_nodes[3]->m_state = Selected;
+    doc.SelectNode(doc.m_nodes[3].get(), false);
     doc.RebuildGrid(true);
     ASSERT_FALSE(doc.m_errors.empty());
 

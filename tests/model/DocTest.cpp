@@ -1,4 +1,3 @@
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "support/ModelFixtures.h"
 
@@ -8,19 +7,10 @@ namespace {
 
 class DocTest : public testing::Test {
 protected:
-    void SetUp() override {
-        doc.AddView(&view);
-        g_currentTool = ID_TOOL_SELECT;
-    }
-    void TearDown() override { g_currentTool = ID_TOOL_SELECT; }
+    void SetUp() override { doc.AddView(&view); }
 
-    CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
+    const CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
         return doc.AddNode(MakeNode(type, x, y, orientation, length));
-    }
-    bool Enabled(int id) {
-        CCmdUI ui(id);
-        EXPECT_TRUE(doc.OnUpdateCommand(ui));
-        return ui.m_enabled;
     }
 
     RecordingView view; // outlives the document, which still talks to it while dying
@@ -35,10 +25,7 @@ TEST_F(DocTest, NewDocumentIsAnEmpty20By20Grid) {
     EXPECT_TRUE(doc.m_nodes.empty());
     EXPECT_TRUE(doc.m_errors.empty());
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_FALSE(Enabled(ID_EDIT_SELECT_ALL));
-    EXPECT_FALSE(Enabled(ID_EDIT_CLEAR));
-    EXPECT_FALSE(Enabled(ID_EDIT_DESELECT));
-    EXPECT_TRUE(Enabled(ID_GRID_SIZE));
+    EXPECT_FALSE(doc.HasSelection());
 }
 
 struct ErrorCase {
@@ -74,9 +61,7 @@ TEST_F(DocTest, ConnectionErrorsAreTheUnansweredOpenSides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CDoc d;
-        for (const CNode& n : c.nodes)
-            d.m_nodes.push_back(std::make_unique<CNode>(n));
-        d.RebuildGrid(false);
+        LoadNodes(d, c.nodes);
         EXPECT_EQ(d.m_errors, c.errors);
     }
 }
@@ -106,7 +91,7 @@ TEST_F(DocTest, AddNodeCopiesFittingTemplatesOnly) {
     CNode preview = MakeNode(TJunction, 1, 1, 1);
     preview.m_state = PreviewPlaceable;
     preview.m_props.greenDuration = 33;
-    CNode* added = doc.AddNode(preview);
+    const CNode* added = doc.AddNode(preview);
     ASSERT_NE(added, nullptr);
     EXPECT_NE(added, &preview);
     EXPECT_EQ(added->m_state, Unselected);
@@ -121,42 +106,29 @@ TEST_F(DocTest, AddNodeCopiesFittingTemplatesOnly) {
     EXPECT_TRUE(view.hints.empty());
 }
 
-TEST_F(DocTest, SelectionCommandsAndTools) {
-    CNode* a = Add(RoadEnd, 1, 1);
+TEST_F(DocTest, SelectionIsNoChangeAndNodeToolsClearIt) {
+    const CNode* a = Add(RoadEnd, 1, 1);
     Add(RoadEnd, 3, 3);
     doc.SetModifiedFlag(false);
-    EXPECT_TRUE(Enabled(ID_EDIT_SELECT_ALL));
-    EXPECT_FALSE(Enabled(ID_EDIT_CLEAR));
-
-    doc.OnCommand(ID_EDIT_SELECT_ALL);
-    EXPECT_TRUE(Enabled(ID_EDIT_CLEAR));
-    EXPECT_TRUE(Enabled(ID_EDIT_DESELECT));
+    doc.SetAllSelected(Selected);
+    EXPECT_TRUE(doc.HasSelection());
     EXPECT_FALSE(doc.IsModified()); // selection is not a change
 
     // Hand and selection tools keep the selection; a node tool clears it.
     view.hints.clear();
-    doc.OnCommand(ID_TOOL_HAND);
-    EXPECT_EQ(g_currentTool, ID_TOOL_HAND);
+    doc.OnToolChanged(false);
     EXPECT_EQ(a->m_state, Selected);
     EXPECT_EQ(view.hints, (std::vector<int>{HintToolChanged}));
-    doc.OnCommand(ID_TOOL_CROSSROAD);
+    doc.OnToolChanged(true);
     EXPECT_EQ(a->m_state, Unselected);
     EXPECT_EQ(view.hints, (std::vector<int>{HintToolChanged, HintRedraw, HintToolChanged}));
-
-    CCmdUI radio(ID_TOOL_CROSSROAD);
-    doc.OnUpdateCommand(radio);
-    EXPECT_TRUE(radio.m_checked);
-    EXPECT_TRUE(radio.m_radio);
-    CCmdUI other(ID_TOOL_TURN);
-    doc.OnUpdateCommand(other);
-    EXPECT_FALSE(other.m_checked);
 }
 
 TEST_F(DocTest, DeleteSelectionTellsViewsBeforeDestroying) {
-    CNode* a = Add(RoadEnd, 1, 1);
-    CNode* b = Add(RoadEnd, 3, 3);
+    const CNode* a = Add(RoadEnd, 1, 1);
+    const CNode* b = Add(RoadEnd, 3, 3);
     doc.SelectNode(b, false);
-    doc.OnCommand(ID_EDIT_CLEAR);
+    doc.DeleteSelection();
     ASSERT_EQ(doc.m_nodes.size(), 1u);
     EXPECT_EQ(doc.m_nodes.front().get(), a);
     EXPECT_EQ(view.deleting, (std::vector<const CNode*>{b}));
@@ -164,9 +136,9 @@ TEST_F(DocTest, DeleteSelectionTellsViewsBeforeDestroying) {
 }
 
 TEST_F(DocTest, MovingTheSelectionIsAllOrNothing) {
-    CNode* a = Add(RoadEnd, 1, 1);
-    CNode* b = Add(RoadEnd, 2, 1);
-    CNode* blocker = Add(Turn, 4, 1);
+    const CNode* a = Add(RoadEnd, 1, 1);
+    const CNode* b = Add(RoadEnd, 2, 1);
+    const CNode* blocker = Add(Turn, 4, 1);
     doc.SelectNode(a, false);
     doc.SelectNode(b, false);
     EXPECT_TRUE(doc.MoveSelection(1, 0)); // a moves onto b's old cell: selected nodes don't block
@@ -181,13 +153,15 @@ TEST_F(DocTest, MovingTheSelectionIsAllOrNothing) {
 }
 
 TEST_F(DocTest, RotatingKeepsTurningUntilTheNodeFits) {
-    CNode* t = Add(TJunction, 0, 0, 0); // exact footprint: columns 1-2
-    Add(StraightRoad, 0, 0, Down, 2);   // column 0 taken
+    const CNode* t = Add(TJunction, 0, 0, 0); // exact footprint: columns 1-2
+    Add(StraightRoad, 0, 0, Down, 2);         // column 0 taken
     doc.SelectNode(t, false);
     doc.SetModifiedFlag(false);
-    doc.RotateSelection(1); // o=1: rows 1-2 hit column 0; o=2: columns 0-1 hit; o=3: rows 0-1 hit; back to 0
+    // o=1: rows 1-2 hit column 0; o=2: columns 0-1 hit; o=3: rows 0-1 hit; back to 0. A turn
+    // that ends where it started is no change.
+    EXPECT_FALSE(doc.RotateSelection(1));
     EXPECT_EQ(t->m_orientation, 0);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(DocTest, GridSizeLimitsAndResize) {
@@ -215,47 +189,6 @@ TEST_F(DocTest, GridSizeLimitsAndResize) {
     EXPECT_EQ(empty.AddNode(MakeNode(RoadEnd, 0, 0)), nullptr);
 }
 
-class FakeDocUi : public IDocUi {
-public:
-    bool AskGridSize(GridSizeRequest& r) override {
-        asked = r;
-        if (!accept)
-            return false;
-        r.width = width;
-        r.height = height;
-        return true;
-    }
-    void ShowError(const char* message) override { error = message; }
-    GridSizeRequest asked;
-    bool accept = true;
-    int width = 0, height = 0;
-    std::string error;
-};
-
-TEST_F(DocTest, GridSizeCommandOffersTheNodesExtent) {
-    FakeDocUi ui;
-    CDoc::SetUi(&ui);
-    Add(Crossroad, 10, 12);
-    doc.SetModifiedFlag(false);
-
-    ui.accept = false;
-    doc.OnCommand(ID_GRID_SIZE);
-    EXPECT_EQ(ui.asked.width, 20);
-    EXPECT_EQ(ui.asked.minWidth, 13);
-    EXPECT_EQ(ui.asked.minHeight, 15);
-    EXPECT_FALSE(doc.IsModified());
-
-    ui.accept = true;
-    ui.width = 40;
-    ui.height = 15;
-    doc.OnCommand(ID_GRID_SIZE);
-    EXPECT_EQ(doc.m_width, 40);
-    EXPECT_EQ(doc.m_height, 15);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_TRUE(ui.error.empty());
-    CDoc::SetUi(nullptr);
-}
-
 TEST_F(DocTest, DeleteContentsEmptiesAndTellsViews) {
     const CNode* a = Add(RoadEnd, 1, 1);
     doc.ResizeGrid(50, 60);
@@ -280,12 +213,12 @@ public:
 
 TEST_F(DocTest, SelectionChangesReachTheListener) {
     CountingListener listener;
-    CDoc::SetSelectionListener(&listener);
+    doc.SetSelectionListener(&listener);
     Add(RoadEnd, 1, 1);
     doc.SetAllSelected(Selected);
-    doc.OnCommand(ID_TOOL_ROADEND);
+    doc.OnToolChanged(true);
     doc.DeleteSelection(); // not a selection change for the Properties window
-    CDoc::SetSelectionListener(nullptr);
+    doc.SetSelectionListener(nullptr);
     EXPECT_EQ(listener.calls, 2);
     EXPECT_EQ(listener.last, &doc);
 }
@@ -315,17 +248,16 @@ namespace {
 // Enough selected and unselected nodes that the move is tested through the cell map.
 TEST(CDoc_MoveSelection, LargeSelectionsGiveTheSameAnswers) {
     CDoc doc;
-    ASSERT_TRUE(doc.ResizeGrid(600, 10));
+    std::vector<CNode> nodes;
     for (int row = 1; row <= 2; ++row)
         for (int x = 0; x < 513; ++x)
-            doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(RoadEnd, x, row)));
-    for (auto& n : doc.m_nodes)
-        n->m_state = Selected;
+            nodes.push_back(MakeNode(RoadEnd, x, row));
+    LoadNodes(doc, nodes, 600, 10);
+    doc.SetAllSelected(Selected);
     for (int row = 5; row <= 6; ++row)
         for (int x = 0; x < 513; ++x)
-            doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(RoadEnd, x, row)));
-    doc.m_nodes.push_back(std::make_unique<CNode>(MakeNode(Crossroad, 590, 1)));
-    doc.RebuildGrid(false);
+            doc.AddNode(MakeNode(RoadEnd, x, row));
+    doc.AddNode(MakeNode(Crossroad, 590, 1));
 
     struct Case {
         int dx, dy;

@@ -66,7 +66,7 @@ protected:
     CMtRandom random{7};
     CDoc doc; // outlives the controller, as the view's document does
     CSimController control{host, random};
-    CNode* m_error = nullptr;
+    const CNode* m_error = nullptr;
 };
 
 TEST_F(RunControlTest, StartIsRefusedWhileTheNetworkHasErrors) {

@@ -354,7 +354,7 @@ TEST(CSimulation_DetachNodes, SourceKeepsCountingWithTheLastFlagOnceItsNodeIsGon
         b.sim.Step();
         ASSERT_EQ(b.sim.Stats().generated, flag);
 
-        b.doc->m_nodes[0]->m_state = Selected;
+        b.doc->SelectNode(b.doc->m_nodes[0].get(), false);
         b.doc->DeleteSelection();
         ASSERT_EQ(b.sim.Sources()[0].node, nullptr);
         EXPECT_EQ(b.sim.Sources()[0].lastStatistics, flag);
@@ -375,7 +375,10 @@ TEST(CSimulation_DetachNodes, AttachedSourceReadsTheFlagAtEachCount) {
         MakeDoc(2, 1, {Rec(RoadEnd, 0, 0, Right, 0, Props(3, 50)), Rec(RoadEnd, 1, 0, Left)}));
     b.random.Add({0, 99});
     b.sim.Step();
-    b.doc->m_nodes[0]->m_props.statistics = 0; // switched in the Properties window
+    // Switched in the Properties window.
+    b.doc->SelectNode(b.doc->m_nodes[0].get(), false);
+    NodeProps statisticsOff = NodeProps::FromArray({-1, -1, -1, -1, -1, -1, -1, -1, -1, 0});
+    ASSERT_TRUE(b.doc->SetSelectionProps(statisticsOff));
     b.Steps(2);
     EXPECT_EQ(b.sim.Stats().generated, 1);
     EXPECT_EQ(b.sim.Stats().arrived, 0);

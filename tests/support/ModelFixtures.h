@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "model/DocObserver.h"
 #include "model/Node.h"
@@ -15,6 +16,18 @@ inline CNode MakeNode(NodeType type, int x, int y, int orientation = 0, int leng
     n.m_orientation = orientation;
     n.m_length = length;
     return n;
+}
+
+// Replaces the document's network by `nodes` in this order, as a load does (not modified).
+inline void LoadNodes(CDoc& doc, const std::vector<CNode>& nodes, int width = CDoc::NewGridSize,
+                      int height = CDoc::NewGridSize) {
+    CircuitData data;
+    data.width = width;
+    data.height = height;
+    for (const CNode& n : nodes)
+        data.nodes.push_back({n.m_type, n.m_x, n.m_y, n.m_orientation, n.m_length, n.m_props});
+    std::string error;
+    doc.LoadFrom(data, error);
 }
 
 // Records every hint a document sends.

@@ -153,9 +153,9 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(bool, modified);
         ViewFixture f;
-        CNode* n = f.Add(Turn, 10, 10, 0);
+        const CNode* n = f.Add(Turn, 10, 10, 0);
         f.Tool(tool);
-        n->m_state = Selected; // a node tool deselected everything
+        f.doc.SelectNode(n, false); // a node tool deselected everything
         f.doc.SetModifiedFlag(false);
         QTest::mouseClick(f.Vp(), Qt::RightButton, {}, CellPoint(5, 5));
         QCOMPARE(f.doc.IsModified(), modified);
@@ -179,9 +179,10 @@ private slots:
         QFETCH(bool, selection);
         QFETCH(bool, enabled);
         ViewFixture f;
-        CNode* n = f.Add(Turn, 10, 10, 0);
+        const CNode* n = f.Add(Turn, 10, 10, 0);
         f.Tool(tool);
-        n->m_state = selection ? Selected : Unselected;
+        if (selection)
+            f.doc.SelectNode(n, false);
         for (int id : {ID_ROTATE_LEFT, ID_ROTATE_RIGHT}) {
             CCmdUI ui(id);
             QVERIFY(f.view->OnUpdateCommand(ui));

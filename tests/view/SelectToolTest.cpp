@@ -12,11 +12,13 @@ struct TwoNodes : ViewFixture {
     TwoNodes(bool selectA, bool selectB) {
         a = Add(RoadEnd, 2, 2, Right);
         b = Add(RoadEnd, 6, 2, Left);
-        a->m_state = selectA ? Selected : Unselected;
-        b->m_state = selectB ? Selected : Unselected;
+        if (selectA)
+            doc.SelectNode(a, false);
+        if (selectB)
+            doc.SelectNode(b, false);
     }
-    CNode* a = nullptr;
-    CNode* b = nullptr;
+    const CNode* a = nullptr;
+    const CNode* b = nullptr;
 };
 
 bool IsSelected(const CNode* n) { return n->m_state == Selected; }
@@ -130,8 +132,8 @@ private slots:
     // through the top-left corner of one of its cells only.
     void bandCatchesTopLeftCorners() {
         ViewFixture f;
-        CNode* cross = f.Add(Crossroad, 1, 1);
-        CNode* straight = f.Add(StraightRoad, 0, 0, Down, 1); // cells (0, 0) and (0, 1)
+        const CNode* cross = f.Add(Crossroad, 1, 1);
+        const CNode* straight = f.Add(StraightRoad, 0, 0, Down, 1); // cells (0, 0) and (0, 1)
         QVERIFY(cross && straight);
         f.Press(QPoint(40, 40));
         f.Move(QPoint(25, 20));
@@ -154,7 +156,7 @@ private slots:
     // selects its node.
     void zeroWidthBandActsAsClick() {
         ViewFixture f;
-        CNode* cross = f.Add(Crossroad, 1, 1);
+        const CNode* cross = f.Add(Crossroad, 1, 1);
         f.Press(QPoint(40, 40));
         f.Move(QPoint(40, 80));
         f.Release(QPoint(40, 100)); // cell (1, 3): the crossroad's bottom-left corner
@@ -164,7 +166,7 @@ private slots:
     // A band that lies wholly in the margin beyond the picture catches nothing.
     void bandOutsidePictureSelectsNothing() {
         ViewFixture f(20, 20, QSize(700, 300));
-        CNode* n = f.Add(RoadEnd, 0, 0, Right);
+        const CNode* n = f.Add(RoadEnd, 0, 0, Right);
         f.Press(QPoint(660, 50));
         f.Move(QPoint(690, 100));
         f.Release(QPoint(690, 100));

@@ -66,8 +66,8 @@ struct Runnable : ViewFixture {
         QVERIFY(view->OnCommand(ID_SIM_RUN));
         QVERIFY(view->Sim().m_running);
     }
-    CNode* a = nullptr;
-    CNode* b = nullptr;
+    const CNode* a = nullptr;
+    const CNode* b = nullptr;
 };
 
 } // namespace
@@ -95,7 +95,7 @@ private slots:
     // editing picture.
     void runningPictureIsPlain() {
         Runnable f;
-        f.a->m_state = Selected;
+        f.doc.SelectNode(f.a, false);
         f.doc.UpdateAllViews(HintRedraw);
         QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0)); // A's left wall
         f.Run();

@@ -3,6 +3,7 @@
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "view/DocCommands.h"
 #include "view/GraphView.h"
 #include "view/ViewShell.h"
 
@@ -32,7 +33,7 @@ struct ViewFixture {
         g_currentTool = ID_TOOL_SELECT;
     }
 
-    CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
+    const CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
         CNode n;
         n.SetType(type);
         n.m_x = x;
@@ -42,7 +43,7 @@ struct ViewFixture {
         return doc.AddNode(n);
     }
 
-    void Tool(int id) { doc.OnTool(id); }
+    void Tool(int id) { commands.OnTool(id); }
 
     QImage Grab() { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -67,6 +68,7 @@ struct ViewFixture {
     }
 
     CDoc doc;
+    CDocCommands commands{doc};
     CMtRandom random{1};
     std::unique_ptr<CGraphView> view;
 };

@@ -1,0 +1,124 @@
+#include "view/DocCommands.h"
+
+#include "model/CommandIds.h"
+#include "model/Doc.h"
+#include "model/NodeGroup.h"
+#include "view/GroupClipboard.h"
+
+#include <QUndoCommand>
+
+namespace {
+
+// A document edit on the undo stack. The document has already applied it when it arrives, so
+// the first redo, which the stack calls on push, does nothing.
+class CEditCommand : public QUndoCommand {
+public:
+    CEditCommand(CDoc& doc, std::unique_ptr<CDocEdit> edit)
+        : QUndoCommand(QString::fromUtf8(edit->Name())), m_doc(doc), m_edit(std::move(edit)) {}
+
+    void undo() override { m_edit->Revert(m_doc); }
+    void redo() override {
+        if (m_applied) {
+            m_applied = false;
+            return;
+        }
+        m_edit->Apply(m_doc);
+    }
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        return m_edit->MergeWith(*static_cast<const CEditCommand*>(other)->m_edit);
+    }
+
+private:
+    CDoc& m_doc;
+    std::unique_ptr<CDocEdit> m_edit;
+    bool m_applied = true;
+};
+
+} // namespace
+
+CDocCommands::CDocCommands(CDoc& doc, IDocUi* ui) : m_doc(doc), m_ui(ui) {
+    m_doc.SetEditListener(this);
+    // The modified mark follows the stack: back at the saved state, the circuit is unmodified.
+    QObject::connect(&m_undoStack, &QUndoStack::cleanChanged, &m_undoStack,
+                     [this](bool clean) { m_doc.SetModifiedFlag(!clean); });
+}
+
+CDocCommands::~CDocCommands() { m_doc.SetEditListener(nullptr); }
+
+void CDocCommands::OnEdit(std::unique_ptr<CDocEdit> edit) {
+    m_undoStack.push(new CEditCommand(m_doc, std::move(edit)));
+    // A step pushed while the stack stands at its clean state leaves the stack unclean but
+    // the document may already say so: keep both in line.
+    if (!m_undoStack.isClean())
+        m_doc.SetModifiedFlag(true);
+}
+
+void CDocCommands::OnTool(int id) {
+    g_currentTool = id;
+    m_doc.OnToolChanged(IsNodeTool(id));
+}
+
+void CDocCommands::OnGridSize() {
+    const Size limits = m_doc.GetGridSizeLimits();
+    GridSizeRequest request{m_doc.m_width, m_doc.m_height, limits.cx, limits.cy};
+    if (m_ui == nullptr || !m_ui->AskGridSize(request))
+        return;
+    if (!m_doc.ResizeGrid(request.width, request.height))
+        m_ui->ShowError("Impossible de créer une grille de cette taille.");
+}
+
+void CDocCommands::OnEditUndo() { m_undoStack.undo(); }
+
+void CDocCommands::OnEditRedo() { m_undoStack.redo(); }
+
+bool CDocCommands::OnCommand(int id) {
+    switch (id) {
+    case ID_EDIT_CLEAR: m_doc.DeleteSelection(); return true;
+    case ID_EDIT_SELECT_ALL: m_doc.SetAllSelected(Selected); return true;
+    case ID_EDIT_DESELECT: m_doc.SetAllSelected(Unselected); return true;
+    case ID_EDIT_UNDO: OnEditUndo(); return true;
+    case ID_EDIT_COPY: PutGroupOnClipboard(CopySelection(m_doc)); return true;
+    case ID_EDIT_CUT:
+        PutGroupOnClipboard(CopySelection(m_doc));
+        m_doc.DeleteSelection();
+        return true;
+    case ID_EDIT_REDO: OnEditRedo(); return true;
+    case ID_GRID_SIZE: OnGridSize(); return true;
+    default:
+        if (id >= ID_TOOL_HAND && id <= ID_TOOL_STRAIGHT) {
+            OnTool(id);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool CDocCommands::OnUpdateCommand(CCmdUI& ui) {
+    switch (ui.m_nID) {
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_DESELECT: ui.Enable(m_doc.HasSelection()); return true;
+    case ID_EDIT_SELECT_ALL: ui.Enable(!m_doc.m_nodes.empty()); return true;
+    case ID_GRID_SIZE: ui.Enable(true); return true;
+    case ID_EDIT_UNDO:
+        ui.Enable(m_undoStack.canUndo());
+        ui.SetText(m_undoStack.canUndo()
+                       ? "&Annuler " + m_undoStack.undoText().toStdString() + "\tCtrl+Z"
+                       : std::string("&Annuler\tCtrl+Z"));
+        return true;
+    case ID_EDIT_REDO:
+        ui.Enable(m_undoStack.canRedo());
+        ui.SetText(m_undoStack.canRedo()
+                       ? "&Rétablir " + m_undoStack.redoText().toStdString() + "\tCtrl+Y"
+                       : std::string("&Rétablir\tCtrl+Y"));
+        return true;
+    default:
+        if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {
+            ui.SetRadio(ui.m_nID == g_currentTool);
+            return true;
+        }
+        return false;
+    }
+}
