@@ -127,8 +127,10 @@ void ApplyProperties(CircuitData& data, const std::vector<PropertyValue>& values
 }
 
 void ApplyProperties(CDoc& doc, const std::vector<PropertyValue>& values) {
-    for (const auto& node : doc.m_nodes)
-        for (const PropertyValue& v : values)
-            if (v.target.Covers(node->m_type))
-                node->m_props.Field(v.target.field) = v.value;
+    // Through the document, as every change of a circuit: a reload of its own nodes with the
+    // new values, which are in range.
+    CircuitData data = doc.ToCircuitData();
+    ApplyProperties(data, values);
+    std::string error;
+    doc.LoadFrom(data, error);
 }

@@ -1,5 +1,6 @@
 #include "sim/SimController.h"
 
+#include "model/CircuitFile.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/SimWorker.h"
@@ -63,26 +64,25 @@ void CSimController::OnSimRun() {
 // own, so that edits of the document never touch what a stepping thread reads. Only the road
 // ends are kept once built: the simulation refers to no other node.
 void CSimController::BuildRun() {
-    CDoc circuit;
-    circuit.m_width = m_doc->m_width;
-    circuit.m_height = m_doc->m_height;
-    circuit.m_nodes.reserve(m_doc->m_nodes.size());
-    for (const auto& node : m_doc->m_nodes)
-        circuit.m_nodes.push_back(std::make_unique<CNode>(*node));
+    auto circuit = std::make_unique<CDoc>();
+    std::string error;
+    // The document's own nodes: they always load.
+    circuit->LoadFrom(m_doc->ToCircuitData(), error);
     // A fresh build sized to the grid as it is now, whatever the view allocated before.
     m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
-    m_sim.BuildUnitGraph(circuit);
+    m_sim.BuildUnitGraph(*circuit);
 
     m_roadEnds.clear();
-    m_roadEndCopies.clear();
-    for (std::size_t i = 0; i < circuit.m_nodes.size(); ++i) {
-        if (circuit.m_nodes[i]->m_type != RoadEnd)
+    for (std::size_t i = 0; i < circuit->m_nodes.size(); ++i) {
+        const CNode* copy = circuit->m_nodes[i].get();
+        if (copy->m_type != RoadEnd)
             continue;
-        CNode* copy = circuit.m_nodes[i].get();
-        m_roadEnds.push_back({m_doc->m_nodes[i].get(), copy, copy->m_props.statistics});
-        m_roadEndCopies.push_back(std::move(circuit.m_nodes[i]));
+        // The copy belongs to this run alone, which hands it the document's statistics flag
+        // between two steps; no document operation ever reaches it.
+        CNode* own = const_cast<CNode*>(copy);
+        m_roadEnds.push_back({m_doc->m_nodes[i].get(), own, own->m_props.statistics});
     }
-    circuit.m_nodes.clear();
+    m_runCircuit = std::move(circuit);
 
     {
         const std::lock_guard lock(m_inboxMutex);

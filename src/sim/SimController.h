@@ -191,7 +191,9 @@ private:
     std::vector<std::int64_t> m_obstacleTimes; // under m_inboxMutex
 
     // The road ends the run counts with, copied from the document at the start.
-    std::vector<std::unique_ptr<CNode>> m_roadEndCopies;
+    // The circuit the run was built from: a copy of the document's nodes, whose road ends the
+    // run reads.
+    std::unique_ptr<CDoc> m_runCircuit;
     std::vector<RoadEndCopy> m_roadEnds;
 
     std::unique_ptr<CSimWorker> m_worker; // last: its thread goes first

@@ -61,11 +61,24 @@ std::unique_ptr<CDoc> SmallCity() {
     return MakeCityDoc(options);
 }
 
-CNode* FirstRoadEnd(CDoc& doc) {
+const CNode* FirstRoadEnd(const CDoc& doc) {
     for (const auto& node : doc.m_nodes)
         if (node->m_type == RoadEnd)
             return node.get();
     return nullptr;
+}
+
+// The statistics flag of one road end, set as the Properties window sets it: through the
+// document, on the selection.
+void SetStatistics(CDoc& doc, const CNode* node, int flag) {
+    doc.SetAllSelected(Unselected);
+    doc.SelectNode(node, false);
+    NodeProps values;
+    for (int f = 0; f < NodeProps::FieldCount; ++f)
+        values.Field(f) = CDoc::KeepValue;
+    values.statistics = flag;
+    doc.SetSelectionProps(values);
+    doc.SetAllSelected(Unselected);
 }
 
 // One run: a controller with its own host, random source and log, over a shared document.
@@ -116,7 +129,7 @@ TEST_P(RunWorkerResults, AreThoseOfTicksOnTheCallersThread) {
     ScratchFolder folder;
     TestRun plain(*doc, folder.File("plain.csv"), false);
     TestRun worker(*doc, folder.File("worker.csv"), true);
-    CNode* end = FirstRoadEnd(*doc);
+    const CNode* end = FirstRoadEnd(*doc);
     ASSERT_NE(end, nullptr);
     constexpr int Ticks = 12;
 
@@ -140,9 +153,9 @@ TEST_P(RunWorkerResults, AreThoseOfTicksOnTheCallersThread) {
                     for (TestRun* run : {&plain, &worker})
                         run->control.OnSimAddObstacle();
                 if (t == 4)
-                    end->m_props.statistics = 0;
+                    SetStatistics(*doc, end, 0);
                 if (t == 8)
-                    end->m_props.statistics = 1;
+                    SetStatistics(*doc, end, 1);
                 for (TestRun* run : {&plain, &worker}) {
                     run->control.OnDocumentChanged();
                     if (t == 5)
@@ -277,7 +290,7 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
     CSimController& control = run.control;
     ViewOfRun view(control);
     doc->AddView(&view);
-    std::vector<CNode*> ends;
+    std::vector<const CNode*> ends;
     for (const auto& node : doc->m_nodes)
         if (node->m_type == RoadEnd)
             ends.push_back(node.get());
@@ -293,8 +306,8 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
             control.OnSimAddObstacle();
             ++obstacles;
         }
-        CNode* end = ends[static_cast<std::size_t>(t) % ends.size()];
-        end->m_props.statistics = 1 - end->m_props.statistics;
+        const CNode* end = ends[static_cast<std::size_t>(t) % ends.size()];
+        SetStatistics(*doc, end, 1 - end->m_props.statistics);
         doc->UpdateAllViews(HintRedraw);
         if (t == 30) {
             // A road end deleted through another window.

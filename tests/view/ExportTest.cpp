@@ -33,8 +33,7 @@ std::unique_ptr<CDoc> MakeCircuit(bool editing = true) {
     end.m_orientation = Right;
     if (doc->AddNode(end) == nullptr)
         return nullptr;
-    doc->m_nodes.front()->m_state = Selected;
-    doc->RebuildGrid(false);
+    doc->SelectNode(doc->m_nodes.front().get(), false);
     return doc;
 }
 
