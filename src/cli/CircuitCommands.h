@@ -5,11 +5,13 @@
 
 class CDoc;
 
-// Exit status of trafilane-sim: 0 done, 1 the run went through but its log could not be written,
-// 2 the input was refused (unreadable file, bad option, circuit with connection errors).
+// Exit status of trafilane-sim: 0 done, 1 the run went through but an output (log, summary,
+// table) could not be written, 2 the input was refused (unreadable file, bad option, circuit with
+// connection errors), 3 a run of a sweep failed (its row says why).
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitLogFailed = 1;
 inline constexpr int ExitBadInput = 2;
+inline constexpr int ExitRunFailed = 3;
 
 inline constexpr const char* ProgramName = "trafilane-sim";
 

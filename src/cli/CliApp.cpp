@@ -2,6 +2,7 @@
 
 #include "cli/CircuitCommands.h"
 #include "cli/HeadlessRun.h"
+#include "cli/Sweep.h"
 
 #include <CLI/CLI.hpp>
 #include <climits>
@@ -18,6 +19,19 @@ constexpr const char* Footer = R"(Détail des commandes :
       écrite sur la sortie d'erreur. --log écrit le journal d'activité (« - » : la sortie
       standard), octet pour octet celui de l'éditeur. --obstacles-at T:C demande C gêneurs
       de plus quand le temps de simulation vaut T, avant ce pas.
+      Options de plus : --set PROP=V (voir sweep ; une valeur par propriété) et --summary
+      CHEMIN (« - » : la sortie standard), le résumé CSV du calcul : l'en-tête et la ligne
+      de sweep.
+  sweep FICHIER.tfl --steps N [--period K] --seeds A-B|A,B,C [--set PROP=V1,V2,...]...
+        [--jobs J] [--out RESULTATS.csv] [--print-commands]
+      Un calcul par élément du produit des listes --set et des graines (les graines
+      varient le plus vite), sur J fils (par défaut : un par cœur), et un tableau CSV, une
+      ligne par calcul dans cet ordre : file, seed, une colonne par propriété, steps,
+      generated, arrived, refused, mean_cars, mean_trip_time, birth_rate, wall_seconds,
+      error. PROP : speed_limit, birth, green, red, offset, exit_up, exit_right,
+      exit_down, exit_left (0 à 100), stats (0 ou 1), éventuellement limitée à un type
+      d'élément : roadend, turn, tjunction, crossroad, straight (roadend.birth=20,40).
+      --print-commands écrit la commande run de chaque calcul au lieu de les faire.
   errors FICHIER.tfl
       Les erreurs de connexion, une par ligne : gauche haut droite bas, dans l'ordre de la
       vérification.
@@ -26,12 +40,37 @@ constexpr const char* Footer = R"(Détail des commandes :
       "orientation":O,"length":N,"props":[dix entiers]},...]}, dans l'ordre du fichier.
 
 Codes de sortie : 0 terminé ; 1 calcul fait mais journal non écrit (disque plein...) ;
-2 fichier illisible, option incorrecte ou circuit avec des erreurs de connexion.)";
+2 fichier illisible, option incorrecte ou circuit avec des erreurs de connexion ;
+3 un calcul de sweep a échoué (sa colonne error dit pourquoi).)";
 
 constexpr const char* RunFooter = R"(Les pas sont groupés en tops de K pas (le dernier plus court quand N n'est pas un multiple
 de K), exactement comme dans l'éditeur ; le journal est celui de l'éditeur, octet pour octet.
 Sans --seed, la graine est tirée de l'horloge et écrite sur la sortie d'erreur.
-Codes de sortie : 0 terminé ; 1 calcul fait mais journal non écrit ; 2 entrée refusée.)";
+Codes de sortie : 0 terminé ; 1 calcul fait mais journal ou résumé non écrit ; 2 entrée refusée.)";
+
+constexpr const char* SweepFooter = R"(PROP : speed_limit, birth, green, red, offset, exit_up, exit_right, exit_down, exit_left
+(0 à 100), stats (0 ou 1) ; TYPE.PROP la limite à un type d'élément (roadend, turn,
+tjunction, crossroad, straight). Lignes dans l'ordre du produit : les listes --set dans
+l'ordre donné, les graines en dernier.
+Codes de sortie : 0 terminé ; 1 tableau non écrit ; 2 entrée refusée, rien n'est calculé ;
+3 au moins un calcul a échoué (colonne error).)";
+
+// Property values of `run --set`: one value each.
+bool ParseRunProperties(const std::vector<std::string>& texts, std::vector<PropertyValue>& values,
+                        std::string& error) {
+    std::vector<PropertySweep> sweeps;
+    if (!ParsePropertySweeps(texts, sweeps, error))
+        return false;
+    values.clear();
+    for (const PropertySweep& s : sweeps) {
+        if (s.values.size() != 1) {
+            error = s.target.label + " : une seule valeur avec run (plusieurs : sweep)";
+            return false;
+        }
+        values.push_back({s.target, s.values[0]});
+    }
+    return true;
+}
 
 void FrenchLabels(CLI::App& app) {
     const auto formatter = app.get_formatter();
@@ -75,9 +114,45 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     runCmd->add_option("--obstacles-at", obstacles,
                        "C gêneurs de plus quand le temps vaut T, avant ce pas")
         ->type_name("T:C[,T:C...]");
+    std::vector<std::string> runSets;
+    runCmd->add_option("--set", runSets, "Donne la valeur V à la propriété de tous les éléments")
+        ->type_name("[TYPE.]PROP=V");
+    runCmd->add_option("--summary", run.summaryPath,
+                       "Écrit le résumé CSV du calcul (« - » : sortie standard)")
+        ->type_name("CHEMIN");
     bool noProgress = false;
     runCmd->add_flag("--no-progress", noProgress,
                      "Sans barre de progression (elle n'apparaît que sur un terminal)");
+
+    SweepOptions sweep;
+    sweep.program = argc > 0 ? argv[0] : ProgramName;
+    CLI::App* sweepCmd = app.add_subcommand(
+        "sweep", "Un calcul par combinaison de propriétés et de graines, en parallèle");
+    sweepCmd->set_help_flag("-h,--help", "Affiche l'aide de cette commande et quitte");
+    sweepCmd->add_option("fichier", sweep.file, "Le circuit (.tfl)")->required()->type_name("FICHIER");
+    sweepCmd->add_option("-n,--steps", sweep.steps, "Nombre de pas de chaque calcul")
+        ->required()
+        ->type_name("N")
+        ->check(CLI::Range(0, INT_MAX).description(""));
+    sweepCmd->add_option("-k,--period", sweep.period, "Pas par top, au moins 1 (1 par défaut)")
+        ->type_name("K")
+        ->check(CLI::Range(1, INT_MAX).description(""));
+    sweepCmd->add_option("--seeds", sweep.seeds, "Les graines : A-B ou A,B,C")
+        ->required()
+        ->type_name("GRAINES");
+    sweepCmd->add_option("--set", sweep.sets, "Les valeurs que prend une propriété")
+        ->type_name("[TYPE.]PROP=V1,V2,...");
+    sweepCmd->add_option("-j,--jobs", sweep.jobs, "Calculs simultanés (par défaut : un par cœur)")
+        ->type_name("J")
+        ->check(CLI::Range(1, 4096).description(""));
+    sweepCmd->add_option("-o,--out", sweep.outPath,
+                         "Écrit le tableau dans ce fichier (par défaut : sortie standard)")
+        ->type_name("CHEMIN");
+    sweepCmd->add_flag("--print-commands", sweep.printCommands,
+                       "Écrit une commande run par calcul (pour GNU parallel, Slurm...) sans calculer");
+    bool sweepNoProgress = false;
+    sweepCmd->add_flag("--no-progress", sweepNoProgress,
+                       "Sans barre de progression (elle n'apparaît que sur un terminal)");
 
     std::string file;
     CLI::App* errorsCmd =
@@ -87,11 +162,12 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     CLI::App* infoCmd = app.add_subcommand("info", "Décrit le circuit en JSON");
     infoCmd->set_help_flag("-h,--help", "Affiche l'aide de cette commande et quitte");
     infoCmd->add_option("fichier", file, "Le circuit (.tfl)")->required()->type_name("FICHIER");
-    for (CLI::App* command : {runCmd, errorsCmd, infoCmd})
+    for (CLI::App* command : {runCmd, sweepCmd, errorsCmd, infoCmd})
         command->group("Commandes");
     // Set last: subcommands copy their parent's footer when they are made.
     app.footer(Footer);
     runCmd->footer(RunFooter);
+    sweepCmd->footer(SweepFooter);
 
     try {
         app.parse(argc, argv);
@@ -106,6 +182,14 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
         return CommandErrors(file, out, err);
     if (*infoCmd)
         return CommandInfo(file, out, err);
+    if (*sweepCmd) {
+        sweep.progress = !sweepNoProgress && ::isatty(STDERR_FILENO) != 0;
+        return CommandSweep(sweep, out, err);
+    }
+    if (std::string error; !ParseRunProperties(runSets, run.properties, error)) {
+        err << ProgramName << ": --set : " << error << '\n';
+        return ExitBadInput;
+    }
     if (!obstacles.empty()) {
         std::string error;
         if (!run.obstacles.Parse(obstacles, error)) {

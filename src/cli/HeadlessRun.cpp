@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -39,7 +40,77 @@ std::FILE* OpenStandardOutput() {
 
 } // namespace
 
+std::int64_t RunTicks(CSimController& control, int steps, int period,
+                      const std::function<void(int)>& afterTick) {
+    std::int64_t carSteps = 0;
+    // The caller's hook runs first; it is given back on every way out.
+    struct Restore {
+        CSimController& control;
+        std::function<void(CSimulation&)> hook;
+        ~Restore() { control.m_beforeStep = std::move(hook); }
+    } restore{control, control.m_beforeStep};
+    control.m_beforeStep = [&carSteps, &hook = restore.hook](CSimulation& sim) {
+        if (hook)
+            hook(sim);
+        carSteps += sim.CarCount();
+    };
+    period = std::max(period, 1);
+    for (int done = 0; done < steps;) {
+        control.m_stepsPerTick = std::min(period, steps - done);
+        control.OnTimer(1);
+        done += control.m_stepsPerTick;
+        if (afterTick)
+            afterTick(done);
+    }
+    return carSteps;
+}
+
+void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& summary,
+                    const std::function<void(int)>& afterTick) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        CircuitData data = base;
+        ApplyProperties(data, summary.properties);
+        CDoc doc;
+        std::string error;
+        if (!doc.LoadFrom(data, error)) {
+            summary.error = error;
+            return;
+        }
+        std::ostringstream messages;
+        CHeadlessHost host(messages);
+        CMtRandom random(summary.seed);
+        CSimController control(host, random);
+        control.SetDocument(&doc);
+        control.OnSimRun();
+        if (!control.m_running) {
+            summary.error = ErrorsLeftText;
+            return;
+        }
+        int last = 0;
+        const std::int64_t carSteps = RunTicks(control, steps, period, [&](int done) {
+            if (afterTick)
+                afterTick(done - last);
+            last = done;
+        });
+        SummarizeRun(control, steps, carSteps, summary);
+    } catch (const std::exception& e) {
+        summary.error = e.what();
+    }
+    summary.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.logPath == "-" && options.summaryPath == "-") {
+        err << ProgramName << ": --log et --summary ne peuvent pas écrire tous deux sur la "
+                              "sortie standard\n";
+        return ExitBadInput;
+    }
+    if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
+        err << ProgramName << ": --summary : c'est le fichier du circuit\n";
+        return ExitBadInput;
+    }
     CDoc doc;
     if (!LoadCircuit(doc, options.file, err))
         return ExitBadInput;
@@ -50,10 +121,12 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             err << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << '\n';
         return ExitBadInput;
     }
+    ApplyProperties(doc, options.properties);
     if (options.obstacles.LastTime() >= options.steps)
         err << ProgramName << ": attention : des gêneurs sont demandés après la fin du calcul (temps "
             << options.steps << ")\n";
 
+    const auto start = std::chrono::steady_clock::now();
     const std::uint32_t seed = options.seed ? *options.seed : SeedFromClock();
     CMtRandom random(seed);
     CHeadlessHost host(err);
@@ -85,16 +158,29 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
 
     CProgressBar progress(err, options.progress, options.steps);
-    const int period = std::max(options.period, 1);
-    for (int done = 0; done < options.steps;) {
-        control.m_stepsPerTick = std::min(period, options.steps - done);
-        control.OnTimer(1);
-        done += control.m_stepsPerTick;
-        progress.Update(done);
-    }
+    const std::int64_t carSteps = RunTicks(control, options.steps, options.period,
+                                           [&progress](int done) { progress.Update(done); });
     progress.Finish();
     control.CloseLog();
-    out << control.StatisticsText() << '\n';
+    bool failed = host.LogFailed();
+    if (options.summaryPath != "-")
+        out << control.StatisticsText() << '\n';
     out.flush();
-    return host.LogFailed() ? ExitLogFailed : ExitOk;
+    if (!options.summaryPath.empty()) {
+        RunSummary summary;
+        summary.file = options.file;
+        summary.seed = seed;
+        summary.properties = options.properties;
+        SummarizeRun(control, options.steps, carSteps, summary);
+        summary.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string error;
+        if (!WriteOutput(options.summaryPath,
+                         SummaryHeader(options.properties) + SummaryRow(summary), out, error)) {
+            err << ProgramName << ": résumé non écrit (" << options.summaryPath << ") : " << error
+                << '\n';
+            failed = true;
+        }
+    }
+    return failed ? ExitLogFailed : ExitOk;
 }

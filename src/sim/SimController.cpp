@@ -7,19 +7,20 @@
 #include <algorithm>
 #include <cstdint>
 
-bool g_tickRunning = false;
-
 namespace {
 
 constexpr int SimTimerId = 1;
 
-// Clears the application-wide tick flag on every way out of a batch.
+// Clears the tick flag on every way out of a batch.
 class TickGuard {
 public:
-    TickGuard() { g_tickRunning = true; }
-    ~TickGuard() { g_tickRunning = false; }
+    explicit TickGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TickGuard() { m_flag = false; }
     TickGuard(const TickGuard&) = delete;
     TickGuard& operator=(const TickGuard&) = delete;
+
+private:
+    bool& m_flag;
 };
 
 } // namespace
@@ -93,13 +94,13 @@ void CSimController::OnLogEnable() {
 }
 
 void CSimController::OnTimer(int id) {
-    if (id != SimTimerId || g_tickRunning)
+    if (id != SimTimerId || m_tickRunning)
         return;
     // A tick already queued when the run stopped finds nothing to step.
     if (!m_running || !m_sim.IsBuilt())
         return;
     {
-        const TickGuard guard;
+        const TickGuard guard(m_tickRunning);
         const int steps = std::max(m_stepsPerTick, 1);
         const SimStats before = m_sim.Stats();
         // 64 bits: ten thousand steps of a large city's cars exceed a 32-bit sum.

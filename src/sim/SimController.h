@@ -28,10 +28,6 @@ inline constexpr int IDS_ERRORS_LEFT = 500;
 inline constexpr const char* ErrorsLeftText =
     "Il reste des erreurs dans le réseau. Veuillez les corriger avant de commencer la simulation.";
 
-// Set while a tick runs its batch, for the whole application: a tick that arrives meanwhile, in
-// any view, is dropped.
-extern bool g_tickRunning;
-
 // Run control of one view: start, pause, stop, ticks of m_stepsPerTick steps, batch statistics,
 // the statistics text and the activity log.
 class CSimController {
@@ -80,6 +76,8 @@ public:
     int m_timerInterval = 20;
     int m_stepsPerTick = 1;
     bool m_logEnabled = false;
+    // Set while a tick runs its batch: a tick that arrives meanwhile is dropped.
+    bool m_tickRunning = false;
     CSimulation m_sim;
 
 private:

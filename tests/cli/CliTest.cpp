@@ -1,4 +1,4 @@
-#include "cli/CliApp.h"
+#include "cli/CliFixtures.h"
 #include "model/Doc.h"
 #include "sim/RunFixtures.h"
 #include "support/ModelFixtures.h"
@@ -18,40 +18,6 @@ const std::string Circuit = ShortLog + "circuit.tfl";
 const std::vector<std::string> GoldenRun = {"run",  Circuit, "--steps", "60",  "--period",
                                             "5",    "--seed", "2024",   "--obstacles-at",
                                             "10:2,30:1"};
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "trafilane-sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    Result r;
-    r.status = TrafilaneSimMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
-
-// The real program, for what goes straight to its standard output.
-Result RunProgram(const std::string& args) {
-    Result r;
-    std::FILE* p = ::popen((std::string(TRAFILANE_SIM_EXE) + " " + args + " 2>/dev/null").c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 void ExpectOneLineError(const Result& r, const std::string& mentions) {
     EXPECT_EQ(r.status, 2);
@@ -150,8 +116,9 @@ TEST(TrafilaneSimInput, BadOptionsAreOneLineAndExitTwo) {
 TEST(TrafilaneSimHelp, DocumentsEveryCommand) {
     const Result r = RunCli({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"run", "errors", "info", "--steps", "--period", "--seed", "--log",
-                             "--obstacles-at", "Codes de sortie"})
+    for (const char* word : {"run", "errors", "info", "sweep", "--steps", "--period", "--seed",
+                             "--log", "--obstacles-at", "--set", "--summary", "--seeds", "--jobs",
+                             "--print-commands", "Codes de sortie"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     const Result sub = RunCli({"run", "--help"});
     EXPECT_EQ(sub.status, 0);

@@ -25,11 +25,9 @@ void BuildConnected(CDoc& doc) {
 class RunControlTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_tickRunning = false;
         BuildConnected(doc);
         control.SetDocument(&doc);
     }
-    void TearDown() override { g_tickRunning = false; }
 
     // A road end open towards an empty cell: one connection error.
     void AddError() {

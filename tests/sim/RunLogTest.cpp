@@ -22,11 +22,9 @@ void BuildRoad(CDoc& doc) {
 class RunLogTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_tickRunning = false;
         BuildRoad(doc);
         control.SetDocument(&doc);
     }
-    void TearDown() override { g_tickRunning = false; }
 
     void Ticks(int n) {
         for (int i = 0; i < n; ++i)
@@ -126,7 +124,7 @@ TEST_F(RunLogTest, AFailedWriteTurnsLoggingOffAndTheRunGoesOn) {
     ASSERT_EQ(host.logErrors.size(), 1u);
     EXPECT_NE(host.logErrors[0].find("/dev/full"), std::string::npos) << host.logErrors[0];
     EXPECT_NE(host.logErrors[0].find("disque est plein"), std::string::npos) << host.logErrors[0];
-    EXPECT_FALSE(g_tickRunning);
+    EXPECT_FALSE(control.m_tickRunning);
     EXPECT_FALSE(control.m_logEnabled);
     EXPECT_TRUE(control.IsLogOpen()); // the user may switch it on again
     EXPECT_TRUE(control.m_timerActive);

@@ -25,7 +25,6 @@ void BuildRoad(CDoc& doc) {
 class RunTickTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_tickRunning = false;
         BuildRoad(doc);
         control.SetDocument(&doc);
         ASSERT_TRUE(control.OpenLog(folder.File("log.csv")));
@@ -34,11 +33,10 @@ protected:
         // What a batch sees before each of its steps.
         control.m_beforeStep = [this](CSimulation& sim) {
             carsBeforeStep.push_back(sim.CarCount());
-            guardDuringBatch = guardDuringBatch && g_tickRunning;
+            guardDuringBatch = guardDuringBatch && control.m_tickRunning;
         };
         host.Take();
     }
-    void TearDown() override { g_tickRunning = false; }
 
     std::vector<std::string> LogLines() const { return SplitLines(ReadText(folder.File("log.csv"))); }
 
@@ -63,7 +61,7 @@ TEST_F(RunTickTest, ABatchRunsItsStepsThenLogsRedrawsAndRefreshes) {
     EXPECT_EQ(after.time, 8);
     ASSERT_EQ(carsBeforeStep.size(), 7u);
     EXPECT_TRUE(guardDuringBatch);
-    EXPECT_FALSE(g_tickRunning);
+    EXPECT_FALSE(control.m_tickRunning);
     EXPECT_EQ(host.Take(), (std::vector<std::string>{"RedrawNow", "RefreshStatusPanes",
                                                       "RedrawNow", "RefreshStatusPanes"}));
 
@@ -110,12 +108,12 @@ TEST_F(RunTickTest, OneStepPerTickGivesWholeRatesAndTheCarCountBeforeTheStep) {
 
 TEST_F(RunTickTest, TicksOfOtherTimersAndTicksDuringABatchAreDropped) {
     control.OnTimer(2);
-    g_tickRunning = true; // another view's batch is running
+    control.m_tickRunning = true; // a batch is already running
     control.OnTimer(1);
     EXPECT_EQ(control.m_sim.Stats().time, 0);
-    EXPECT_TRUE(g_tickRunning);
+    EXPECT_TRUE(control.m_tickRunning);
     EXPECT_EQ(host.Take(), std::vector<std::string>{});
-    g_tickRunning = false;
+    control.m_tickRunning = false;
     control.OnTimer(1);
     EXPECT_EQ(control.m_sim.Stats().time, 1);
 }
