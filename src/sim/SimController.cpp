@@ -59,6 +59,7 @@ void CSimController::OnSimRun() {
         // A fresh build sized to the grid as it is now, whatever the view allocated before.
         m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
         m_sim.BuildUnitGraph(*m_doc);
+        m_series.Clear();
         m_host.RenderSimBackground();
     }
     m_host.RedrawNow();
@@ -102,7 +103,8 @@ void CSimController::OnTimer(int id) {
     {
         const TickGuard guard(m_tickRunning);
         const int steps = std::max(m_stepsPerTick, 1);
-        const SimStats before = m_sim.Stats();
+        const MeasureMark mark = MarkMeasures(m_sim);
+        const SimStats& before = mark.stats;
         // 64 bits: ten thousand steps of a large city's cars exceed a 32-bit sum.
         std::int64_t carSum = 0;
         for (int i = 0; i < steps; ++i) {
@@ -113,6 +115,7 @@ void CSimController::OnTimer(int id) {
         }
         SimStats& after = m_sim.Stats();
         ComputeBatchRates(before, after, steps);
+        m_series.Add(MeasureTick(mark, MarkMeasures(m_sim), carSum, steps, m_sim.ActiveUnitCount()));
         if (m_logEnabled && m_logFile != nullptr)
             WriteLogLine(FormatLogLine(before, after, AverageCars(carSum, steps)));
     }

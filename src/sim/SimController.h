@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CmdTarget.h"
+#include "sim/Measures.h"
 #include "sim/Simulation.h"
 
 #include <cstdio>
@@ -79,6 +80,8 @@ public:
     // Set while a tick runs its batch: a tick that arrives meanwhile is dropped.
     bool m_tickRunning = false;
     CSimulation m_sim;
+    // The run's measures, one entry per tick since it started.
+    CMeasureSeries m_series;
 
 private:
     void EmptyLog();

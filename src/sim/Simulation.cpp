@@ -45,6 +45,8 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     m_scratch.Allocate(roads, m_traffic.sources.size());
     RebuildCache();
     m_built = true;
+    if (m_countUnits)
+        m_traffic.unitCounters.Start(roads, m_traffic.stats.time);
 }
 
 TrafficState CSimulation::SaveTraffic() const {
@@ -59,6 +61,8 @@ TrafficState CSimulation::SaveTraffic() const {
     saved.pendingObstacles = m_traffic.pendingObstacles;
     saved.lastCarId = m_traffic.lastCarId;
     saved.stats = m_traffic.stats;
+    saved.moves = m_traffic.moves;
+    saved.unitCounters = m_traffic.unitCounters;
     return saved;
 }
 
@@ -69,6 +73,11 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
         traffic.carGrid.size() != m_traffic.carGrid.size() || traffic.cars.size() < count ||
         traffic.records.size() < count || count > m_traffic.records.size())
         return false;
+    const UnitCounters& counters = traffic.unitCounters;
+    const std::size_t roads = m_traffic.carGrid.size();
+    if (counters.On() && (counters.occupied.size() != roads || counters.stopped.size() != roads ||
+                          counters.passages.size() != roads))
+        return false;
     m_traffic.sources = traffic.sources;
     m_traffic.lights = traffic.lights;
     m_traffic.carGrid = traffic.carGrid;
@@ -78,6 +87,9 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     m_traffic.pendingObstacles = traffic.pendingObstacles;
     m_traffic.lastCarId = traffic.lastCarId;
     m_traffic.stats = traffic.stats;
+    m_traffic.moves = traffic.moves;
+    m_traffic.unitCounters = counters;
+    m_countUnits = counters.On();
     RebuildCache();
     return true;
 }

@@ -63,6 +63,14 @@ public:
     const SimStats& Stats() const { return m_traffic.stats; }
     SimStats& Stats() { return m_traffic.stats; }
 
+    // Car moves from one unit to another since the build (a swap is two).
+    std::int64_t Moves() const { return m_traffic.moves; }
+    // Per road unit counts (UnitCounters.h), kept only while asked for. Switching on starts
+    // from zero at the current time; the wish holds for later builds too.
+    void SetUnitCounting(bool on);
+    bool UnitCounting() const { return m_countUnits; }
+    const UnitCounters& Counters() const { return m_traffic.unitCounters; }
+
     // One more obstacle car: the next car born anywhere will be one.
     void AddPendingObstacle() { ++m_traffic.pendingObstacles; }
     int PendingObstacles() const { return m_traffic.pendingObstacles; }
@@ -121,6 +129,9 @@ private:
     void RemoveDepartedCarsAndAdaptSpeeds();
     void Births();
     void LeaveNetwork(int slot, int road);
+    // Per road unit counting around the sub-steps (UnitCounting.cpp).
+    void CountOccupiedUnits();
+    void CountStoppedCars();
     // Works out the step cache anew from the graph and the traffic.
     void RebuildCache();
     void PublishCars() const;
@@ -128,6 +139,7 @@ private:
 
     IRandomSource& m_random;
     bool m_built = false;
+    bool m_countUnits = false;
     UnitGraph m_graph;
     TrafficState m_traffic;
     StepCache m_cache;

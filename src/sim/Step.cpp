@@ -101,6 +101,8 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
     m_traffic.carGrid[static_cast<std::size_t>(unit)] = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
+    if (!m_traffic.unitCounters.passages.empty()) [[unlikely]]
+        ++m_traffic.unitCounters.passages[static_cast<std::size_t>(car.unit)];
     car.flags &= static_cast<std::uint8_t>(~CarCanMove);
     ++car.moveCount;
     car.exit = -1;
@@ -119,10 +121,15 @@ void CSimulation::Step() {
     TickLights();
     if (!m_cache.prepared)
         PrepareMovers();
+    const bool counting = m_traffic.unitCounters.On();
+    if (counting)
+        CountOccupiedUnits();
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
     const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
+    if (counting)
+        CountStoppedCars();
     // Cars still waiting to free their unit are dropped with the departed cars below.
     m_scratch.leaveNowCount = m_scratch.leaveLaterCount = 0;
 
@@ -355,6 +362,7 @@ void CSimulation::EndSubStep() {
         entry = MovedInSlot(entry);
         w.requestCount[static_cast<std::size_t>(u)] = 0;
     }
+    m_traffic.moves += w.arrivalCount;
     w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();
     std::int32_t* const leaving = w.leaving.data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimTypes.h"
+#include "sim/UnitCounters.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,4 +49,7 @@ struct TrafficState {
     int pendingObstacles = 0;
     int lastCarId = 0;
     SimStats stats;
+    // Moves of a car from one unit to another since the build (a swap is two), for the flow.
+    std::int64_t moves = 0;
+    UnitCounters unitCounters;
 };

@@ -32,6 +32,7 @@ CReferenceStep::CReferenceStep(const CSimulation& built, IRandomSource& random)
                 m_activeUnits.push_back(Index(x, y));
     m_carGrid.assign(m_units.size(), -1);
     m_nextCarGrid.assign(m_units.size(), -1);
+    m_passages.assign(m_units.size(), 0);
 }
 
 int CReferenceStep::Neighbour(int unit, int heading) const {
@@ -139,6 +140,7 @@ void CReferenceStep::SubStep(int s) {
         Car& car = m_cars[static_cast<std::size_t>(a)];
         if (unit.exits[car.heading].count == 0) {
             if (car.birthTime != 0) {
+                ++m_passages[static_cast<std::size_t>(u)];
                 if (unit.source >= 0)
                     ++m_sources[static_cast<std::size_t>(unit.source)].arrivedCount;
                 if (car.source >= 0 &&
@@ -179,6 +181,8 @@ void CReferenceStep::SubStep(int s) {
         if (b >= 0) {
             Car& other = m_cars[static_cast<std::size_t>(b)];
             if (other.canMove && other.exit >= 0 && (other.exit + 2) % 4 == car.exit) {
+                ++m_passages[static_cast<std::size_t>(u)];
+                ++m_passages[static_cast<std::size_t>(t)];
                 PlaceCar(m_nextCarGrid, t, a);
                 PlaceCar(m_nextCarGrid, u, b);
                 SetHeadingFrom(car, u);
@@ -211,6 +215,7 @@ void CReferenceStep::SubStep(int s) {
                     unit.requests.pop_back();
                     continue;
                 }
+                ++m_passages[static_cast<std::size_t>(n)];
                 PlaceCar(m_nextCarGrid, u, a);
                 SetHeadingFrom(m_cars[static_cast<std::size_t>(a)], n);
                 m_carGrid[static_cast<std::size_t>(n)] = -1;

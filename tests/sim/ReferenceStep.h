@@ -41,6 +41,9 @@ public:
     const SimStats& Stats() const { return m_stats; }
     const std::vector<SimSource>& Sources() const { return m_sources; }
     const std::vector<SimLight>& Lights() const { return m_lights; }
+    // Cars that left each unit (index y * unit width + x), leaving the network included.
+    const std::vector<std::int64_t>& Passages() const { return m_passages; }
+    int UnitWidth() const { return m_width; }
 
 private:
     struct Unit {
@@ -72,6 +75,7 @@ private:
     std::vector<Car> m_cars;
     std::vector<int> m_carGrid; // car index per unit, or -1
     std::vector<int> m_nextCarGrid;
+    std::vector<std::int64_t> m_passages;
     SimStats m_stats;
     int m_pendingObstacles = 0;
     int m_lastCarId = 0;

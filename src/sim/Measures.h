@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sim/SimTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class CSimulation;
+
+// What the network's traffic does, counted as the activity log counts it: births, arrivals and
+// refusals only at road ends with the statistics flag, cars as present when a step begins.
+
+// The counters a measure is taken from, read between steps.
+struct MeasureMark {
+    SimStats stats;
+    std::int64_t moves = 0;
+    int cars = 0;
+};
+MeasureMark MarkMeasures(const CSimulation& sim);
+
+// One step, from the marks taken before and after it.
+struct StepMeasures {
+    int cars = 0;           // on the road when the step began
+    std::int64_t moved = 0; // moves of a car to another unit (a swap is two)
+    std::int64_t births = 0;
+    std::int64_t arrivals = 0;
+    std::int64_t refused = 0;
+};
+StepMeasures MeasureStep(const MeasureMark& before, const MeasureMark& after);
+
+// One tick: the mean of each step measure over the tick's steps, and the network's density
+// (cars per road unit) and flow (moves per road unit) from them.
+struct TickMeasures {
+    std::int64_t time = 0; // simulation time when the tick began, as the log's first column
+    double cars = 0;
+    double moved = 0;
+    double births = 0;
+    double arrivals = 0;
+    double refused = 0;
+    std::int64_t obstacles = 0; // obstacle cars present when the tick ended
+    double density = 0;
+    double flow = 0;
+    double meanTripTime = 0; // as the log's column: trips ended in the tick, 0 without any
+};
+// `carSum` is the sum over the tick's steps of the cars present when each began; `after` has
+// its batch rates computed.
+TickMeasures MeasureTick(const MeasureMark& before, const MeasureMark& after, std::int64_t carSum,
+                         int steps, int roadUnits);
+
+// The ticks of one run, from its start.
+class CMeasureSeries {
+public:
+    void Clear() { m_ticks.clear(); }
+    void Add(const TickMeasures& tick) { m_ticks.push_back(tick); }
+    const std::vector<TickMeasures>& Ticks() const { return m_ticks; }
+    std::size_t Size() const { return m_ticks.size(); }
+
+private:
+    std::vector<TickMeasures> m_ticks;
+};
