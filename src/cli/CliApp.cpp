@@ -120,6 +120,13 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     runCmd->add_option("--summary", run.summaryPath,
                        "Écrit le résumé CSV du calcul (« - » : sortie standard)")
         ->type_name("CHEMIN");
+    runCmd->add_option("--series", run.seriesPath,
+                       "Écrit les mesures de chaque top en CSV (« - » : sortie standard)")
+        ->type_name("CHEMIN");
+    runCmd->add_option("--heatmap", run.heatmapPath,
+                       "Écrit les compteurs de chaque unité de route en CSV (« - » : sortie "
+                       "standard)")
+        ->type_name("CHEMIN");
     bool noProgress = false;
     runCmd->add_flag("--no-progress", noProgress,
                      "Sans barre de progression (elle n'apparaît que sur un terminal)");

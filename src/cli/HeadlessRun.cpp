@@ -4,6 +4,7 @@
 #include "cli/HeadlessHost.h"
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
+#include "sim/MeasuresCsv.h"
 #include "sim/Random.h"
 #include "sim/SimController.h"
 
@@ -14,6 +15,8 @@
 #include <random>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,14 +105,25 @@ void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& 
 }
 
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.logPath == "-" && options.summaryPath == "-") {
-        err << ProgramName << ": --log et --summary ne peuvent pas écrire tous deux sur la "
-                              "sortie standard\n";
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &options.logPath},
+        {"--summary", &options.summaryPath},
+        {"--series", &options.seriesPath},
+        {"--heatmap", &options.heatmapPath}};
+    std::vector<const char*> toStandardOutput;
+    for (const auto& [name, path] : outputs)
+        if (*path == "-")
+            toStandardOutput.push_back(name);
+    if (toStandardOutput.size() > 1) {
+        err << ProgramName << ": " << toStandardOutput[0] << " et " << toStandardOutput[1]
+            << " ne peuvent pas écrire tous deux sur la sortie standard\n";
         return ExitBadInput;
     }
-    if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
-        err << ProgramName << ": --summary : c'est le fichier du circuit\n";
-        return ExitBadInput;
+    for (const auto& [name, path] : outputs) {
+        if (!path->empty() && IsCircuitFile(*path, options.file)) {
+            err << ProgramName << ": " << name << " : c'est le fichier du circuit\n";
+            return ExitBadInput;
+        }
     }
     CDoc doc;
     if (!LoadCircuit(doc, options.file, err))
@@ -143,6 +157,8 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     if (!options.seed)
         err << ProgramName << ": graine " << seed << " (--seed " << seed
             << " refait ce calcul)\n";
+    if (!options.heatmapPath.empty())
+        control.m_sim.SetUnitCounting(true);
     control.OnSimRun();
     if (!control.m_running)
         return ExitBadInput;
@@ -163,7 +179,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     progress.Finish();
     control.CloseLog();
     bool failed = host.LogFailed();
-    if (options.summaryPath != "-")
+    if (options.summaryPath != "-" && options.seriesPath != "-" && options.heatmapPath != "-")
         out << control.StatisticsText() << '\n';
     out.flush();
     if (!options.summaryPath.empty()) {
@@ -182,5 +198,18 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             failed = true;
         }
     }
+    const auto writeTable = [&](const std::string& path, const std::string& text,
+                                const char* what) {
+        std::string error;
+        if (!path.empty() && !WriteOutput(path, text, out, error)) {
+            err << ProgramName << ": " << what << " non écrite (" << path << ") : " << error
+                << '\n';
+            failed = true;
+        }
+    };
+    if (!options.seriesPath.empty())
+        writeTable(options.seriesPath, SeriesCsv(control.m_series), "série");
+    if (!options.heatmapPath.empty())
+        writeTable(options.heatmapPath, HeatmapCsv(control.m_sim), "carte de chaleur");
     return failed ? ExitLogFailed : ExitOk;
 }
