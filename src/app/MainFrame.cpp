@@ -4,6 +4,7 @@
 #include "app/ChildFrame.h"
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
+#include "app/MeasureMenus.h"
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
@@ -50,6 +51,7 @@ CMainFrame::CMainFrame() {
     m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
     m_circuitMenus = BuildMenuBar(CircuitMenu());
     UpdateFrameMenu();
+    new CMeasureMenus(this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();

@@ -50,11 +50,17 @@ TickMeasures MeasureTick(const MeasureMark& before, const MeasureMark& after, st
 // The ticks of one run, from its start.
 class CMeasureSeries {
 public:
-    void Clear() { m_ticks.clear(); }
+    void Clear() {
+        m_ticks.clear();
+        ++m_generation;
+    }
+    // Changes at every Clear: a reader can tell a new run from the one it last read.
+    std::uint64_t Generation() const { return m_generation; }
     void Add(const TickMeasures& tick) { m_ticks.push_back(tick); }
     const std::vector<TickMeasures>& Ticks() const { return m_ticks; }
     std::size_t Size() const { return m_ticks.size(); }
 
 private:
     std::vector<TickMeasures> m_ticks;
+    std::uint64_t m_generation = 0;
 };

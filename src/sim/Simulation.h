@@ -81,6 +81,8 @@ public:
 
     // --- Inspection of the built graph (tests, tools) -----------------------------------------
     bool IsRoadUnit(int ux, int uy) const { return m_graph.RoadIndex(ux, uy) >= 0; }
+    // Index of the road unit into the per-unit counters, or -1 off the road.
+    int RoadIndexAt(int ux, int uy) const { return m_graph.RoadIndex(ux, uy); }
     // Road units in the order the step visits them: column by column, top to bottom.
     int ActiveUnitCount() const { return static_cast<int>(m_graph.roads.size()); }
     Point ActiveUnit(int index) const;

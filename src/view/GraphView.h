@@ -6,6 +6,7 @@
 #include "model/Node.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
+#include "view/HeatmapOverlay.h"
 #include "view/SimFrame.h"
 
 #include <QAbstractScrollArea>
@@ -55,6 +56,8 @@ public:
 
     CSimController& Sim() { return m_sim; }
     const CSimController& Sim() const { return m_sim; }
+    // The heatmap drawn over the running simulation; off by default.
+    CHeatmapOverlay& Heatmap() { return m_heatmap; }
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
     void SetCellSize(int size);
@@ -162,6 +165,7 @@ private:
     QRect m_underPreviewRect;
     // The picture while the simulation runs.
     CSimFrame m_simFrame;
+    CHeatmapOverlay m_heatmap;
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};
