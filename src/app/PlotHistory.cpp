@@ -8,6 +8,7 @@ void CPlotHistory::Clear() {
     m_series = nullptr;
     m_seen = 0;
     m_stride = 1;
+    ++m_version;
 }
 
 bool CPlotHistory::Sync(const CMeasureSeries& series) {
@@ -37,6 +38,7 @@ void CPlotHistory::Append(const CMeasureSeries& series, std::size_t index) {
     m_points[Refused].append({time, t.refused});
     m_points[MeanTrip].append({time, t.meanTripTime});
     m_points[Fundamental].append({t.density, t.flow});
+    ++m_version;
     if (m_points[Cars].size() > MaxPoints)
         Halve();
 }

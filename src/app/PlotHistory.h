@@ -26,6 +26,8 @@ public:
     const QList<QPointF>& Points(Curve c) const { return m_points[static_cast<std::size_t>(c)]; }
     std::size_t Ticks() const { return m_seen; }
     std::size_t Stride() const { return m_stride; }
+    // Changes whenever the thinned points change: most ticks of a long run add none.
+    std::uint64_t Version() const { return m_version; }
 
 private:
     void Append(const CMeasureSeries& series, std::size_t index);
@@ -36,4 +38,5 @@ private:
     std::uint64_t m_generation = 0;
     std::size_t m_seen = 0;
     std::size_t m_stride = 1;
+    std::uint64_t m_version = 0;
 };

@@ -138,6 +138,10 @@ void CPlotsDock::BuildFundamentalChart() {
     m_fundamentalView = NewChartView(chart);
 }
 
+CGraphView* CPlotsDock::View() const {
+    return m_view;
+}
+
 void CPlotsDock::SetView(CGraphView* view) {
     if (view == m_view)
         return;
@@ -165,9 +169,13 @@ void CPlotsDock::ShowSeries(const CMeasureSeries* series) {
     changed |= m_history.Sync(*series);
     if (!changed)
         return;
-    for (int c = 0; c < 5; ++c)
-        m_curves[c]->replace(m_history.Points(static_cast<CPlotHistory::Curve>(c)));
-    m_points->replace(m_history.Points(CPlotHistory::Fundamental));
+    // Handing points to a chart costs more than thinning them: only when they changed.
+    if (m_history.Version() != m_drawnVersion) {
+        for (int c = 0; c < 5; ++c)
+            m_curves[c]->replace(m_history.Points(static_cast<CPlotHistory::Curve>(c)));
+        m_points->replace(m_history.Points(CPlotHistory::Fundamental));
+        m_drawnVersion = m_history.Version();
+    }
     // The latest ticks from the series itself, unthinned.
     const auto& ticks = series->Ticks();
     QList<QPointF> latest;

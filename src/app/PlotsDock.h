@@ -5,6 +5,8 @@
 #include <QDockWidget>
 #include <QPointer>
 
+#include <cstdint>
+
 class CGraphView;
 class CMeasureSeries;
 class QChart;
@@ -26,7 +28,7 @@ public:
 
     // The window whose measures are shown; null: none.
     void SetView(CGraphView* view);
-    CGraphView* View() const { return m_view; }
+    CGraphView* View() const;
     // Brings the charts up to date with the window's measures (cheap when nothing changed).
     void Refresh();
     // The same for a given series (what Refresh does with the window's).
@@ -67,6 +69,7 @@ private:
     QValueAxis* m_rateAxis = nullptr;  // per step
     QValueAxis* m_densityAxis = nullptr;
     QValueAxis* m_flowAxis = nullptr;
+    std::uint64_t m_drawnVersion = ~std::uint64_t{0};
     bool m_autoScale = true;
     bool m_settingRange = false;
 };
