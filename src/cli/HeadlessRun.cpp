@@ -1,6 +1,7 @@
 #include "cli/HeadlessRun.h"
 
 #include "cli/CircuitCommands.h"
+#include "cli/CliText.h"
 #include "cli/HeadlessHost.h"
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
@@ -102,47 +103,51 @@ void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& 
 }
 
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    const Language lang = options.language;
     if (options.logPath == "-" && options.summaryPath == "-") {
-        err << ProgramName << ": --log et --summary ne peuvent pas écrire tous deux sur la "
-                              "sortie standard\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::LogAndSummaryOnStdout) << '\n';
         return ExitBadInput;
     }
     if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
-        err << ProgramName << ": --summary : c'est le fichier du circuit\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {"--summary"}) << '\n';
         return ExitBadInput;
     }
     CDoc doc;
-    if (!LoadCircuit(doc, options.file, err))
+    if (!LoadCircuit(doc, options.file, err, lang))
         return ExitBadInput;
     if (!doc.m_errors.empty()) {
-        err << ProgramName << ": " << options.file << " : " << doc.m_errors.size()
-            << " erreur(s) de connexion (gauche haut droite bas) :\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ConnectionErrorsListed,
+                       {options.file, std::to_string(doc.m_errors.size())})
+            << '\n';
         for (const Rect& r : doc.m_errors)
             err << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << '\n';
         return ExitBadInput;
     }
     ApplyProperties(doc, options.properties);
     if (options.obstacles.LastTime() >= options.steps)
-        err << ProgramName << ": attention : des gêneurs sont demandés après la fin du calcul (temps "
-            << options.steps << ")\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ObstaclesAfterEnd, {std::to_string(options.steps)}) << '\n';
 
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t seed = options.seed ? *options.seed : SeedFromClock();
     CMtRandom random(seed);
     CHeadlessHost host(err);
     CSimController control(host, random);
+    control.m_language = lang;
     control.SetDocument(&doc);
     control.m_beforeStep = [&options](CSimulation& sim) { options.obstacles.Apply(sim); };
 
     const bool toStdout = options.logPath == "-";
     if (!options.logPath.empty() && !toStdout && !control.OpenLog(options.logPath)) {
-        err << ProgramName << ": impossible d'ouvrir le journal « " << options.logPath
-            << " » : " << control.LastLogOpenError() << '\n';
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::LogNotOpened, {options.logPath, control.LastLogOpenError()})
+            << '\n';
         return ExitBadInput;
     }
     if (!options.seed)
-        err << ProgramName << ": graine " << seed << " (--seed " << seed
-            << " refait ce calcul)\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::SeedTold, {std::to_string(seed)})
+            << '\n';
     control.OnSimRun();
     if (!control.m_running)
         return ExitBadInput;
@@ -151,10 +156,10 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
         out.flush();
         std::FILE* f = OpenStandardOutput();
         if (f == nullptr) {
-            err << ProgramName << ": impossible d'écrire le journal sur la sortie standard\n";
+            err << ProgramName << ": " << CliText(lang, CliMsg::LogNotOnStdout) << '\n';
             return ExitBadInput;
         }
-        control.AttachLog(f, "sortie standard");
+        control.AttachLog(f, CliText(lang, CliMsg::StandardOutput));
     }
 
     CProgressBar progress(err, options.progress, options.steps);
@@ -176,9 +181,10 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string error;
         if (!WriteOutput(options.summaryPath,
-                         SummaryHeader(options.properties) + SummaryRow(summary), out, error)) {
-            err << ProgramName << ": résumé non écrit (" << options.summaryPath << ") : " << error
-                << '\n';
+                         SummaryHeader(options.properties) + SummaryRow(summary), out, error,
+                         lang)) {
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::SummaryNotWritten, {options.summaryPath, error}) << '\n';
             failed = true;
         }
     }

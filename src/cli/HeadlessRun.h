@@ -23,6 +23,7 @@ struct RunOptions {
     std::vector<PropertyValue> properties; // set on the nodes after loading
     std::string summaryPath;               // empty: none; "-": standard output
     bool progress = false;                 // a progress bar on the error stream
+    Language language = Language::French;  // of the messages; the outputs never change with it
 };
 
 // `run`: loads the circuit, refuses it when it has connection errors, then runs the steps as

@@ -19,9 +19,9 @@ struct PropertyName {
     int max;
 };
 inline constexpr PropertyName PropertyNames[NodeProps::FieldCount] = {
-    {"speed_limit", 0, 0, 100}, {"birth", 1, 0, 100},      {"green", 2, 0, 100},
-    {"red", 3, 0, 100},         {"offset", 4, 0, 100},     {"exit_up", 5, 0, 100},
-    {"exit_right", 6, 0, 100},  {"exit_down", 7, 0, 100},  {"exit_left", 8, 0, 100},
+    {"speed_limit", 0, 0, 100}, {"birth", 1, 0, 100},     {"green", 2, 0, 100},
+    {"red", 3, 0, 100},         {"offset", 4, 0, 100},    {"exit_up", 5, 0, 100},
+    {"exit_right", 6, 0, 100},  {"exit_down", 7, 0, 100}, {"exit_left", 8, 0, 100},
     {"stats", 9, 0, 1},
 };
 
@@ -46,14 +46,16 @@ struct PropertySweep {
     std::vector<int> values;
 };
 
-// Parses "[TYPE.]PROP" into `target`; on failure `error` says why (French).
-bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error);
+// Parses "[TYPE.]PROP" into `target`; on failure `error` says why, in `language`.
+bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error,
+                         Language language = Language::French);
 // Parses "[TYPE.]PROP=V1,V2,..." and checks every value against the property's range.
-bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error);
+bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error,
+                        Language language = Language::French);
 // Parses every text and refuses a property named twice (also "birth" with "roadend.birth":
 // both would set road ends' birth chance).
 bool ParsePropertySweeps(const std::vector<std::string>& texts, std::vector<PropertySweep>& sweeps,
-                         std::string& error);
+                         std::string& error, Language language = Language::French);
 
 // A value for each of `targets`, in their order.
 struct PropertyValue {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Language.h"
 #include "model/NodeProps.h"
 
 #include <cstddef>
@@ -50,7 +51,8 @@ std::string CircuitDataProblem(const CircuitData& data);
 // folder, flushed to disk and renamed over the target, so the target is either the old file or
 // the new one; an existing file that may not be written is refused, and the new file keeps the
 // old one's permissions.
-CircuitReadResult ReadCircuitFile(const std::string& path);
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+CircuitReadResult ReadCircuitFile(const std::string& path, Language language = Language::French);
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   Language language = Language::French);
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& error);
+                         std::string& error, Language language = Language::French);

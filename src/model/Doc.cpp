@@ -12,8 +12,12 @@ ISelectionListener* g_selectionListener = nullptr;
 IDocUi* g_docUi = nullptr;
 } // namespace
 
-void CDoc::SetSelectionListener(ISelectionListener* listener) { g_selectionListener = listener; }
-void CDoc::SetUi(IDocUi* ui) { g_docUi = ui; }
+void CDoc::SetSelectionListener(ISelectionListener* listener) {
+    g_selectionListener = listener;
+}
+void CDoc::SetUi(IDocUi* ui) {
+    g_docUi = ui;
+}
 
 CDoc::CDoc() {
     std::vector<GridCell> grid;
@@ -21,7 +25,9 @@ CDoc::CDoc() {
     m_grid = std::move(grid);
 }
 
-CDoc::~CDoc() { NotifyNodesDeleting(false); }
+CDoc::~CDoc() {
+    NotifyNodesDeleting(false);
+}
 
 // --- Document life cycle and views -------------------------------------------------------------
 
@@ -30,7 +36,9 @@ void CDoc::AddView(IDocObserver* view) {
         m_views.push_back(view);
 }
 
-void CDoc::RemoveView(IDocObserver* view) { std::erase(m_views, view); }
+void CDoc::RemoveView(IDocObserver* view) {
+    std::erase(m_views, view);
+}
 
 void CDoc::UpdateAllViews(int hint) {
     // A view may close itself while handling the hint; work on a copy of the list.
@@ -65,8 +73,8 @@ void CDoc::OnNewDocument() {
     SetModifiedFlag(false);
 }
 
-bool CDoc::OnOpenDocument(const std::string& path, std::string& error) {
-    CircuitReadResult result = ReadCircuitFile(path);
+bool CDoc::OnOpenDocument(const std::string& path, std::string& error, Language language) {
+    CircuitReadResult result = ReadCircuitFile(path, language);
     if (!result.ok) {
         error = result.error;
         return false;
@@ -78,9 +86,9 @@ bool CDoc::OnOpenDocument(const std::string& path, std::string& error) {
     return true;
 }
 
-bool CDoc::OnSaveDocument(const std::string& path, std::string& error) {
+bool CDoc::OnSaveDocument(const std::string& path, std::string& error, Language language) {
     const std::vector<std::uint8_t> bytes = WriteCircuit(ToCircuitData());
-    if (!WriteFileAtomically(path, bytes, error))
+    if (!WriteFileAtomically(path, bytes, error, language))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);
@@ -132,7 +140,8 @@ CircuitData CDoc::ToCircuitData() const {
     data.height = m_height;
     data.nodes.reserve(m_nodes.size());
     for (const auto& n : m_nodes)
-        data.nodes.push_back({n->m_type, n->m_x, n->m_y, n->m_orientation, n->m_length, n->m_props});
+        data.nodes.push_back(
+            {n->m_type, n->m_x, n->m_y, n->m_orientation, n->m_length, n->m_props});
     return data;
 }
 
@@ -145,7 +154,9 @@ GridCell* CDoc::GetCell(int x, int y) {
                    static_cast<std::size_t>(x)];
 }
 
-const GridCell* CDoc::GetCell(int x, int y) const { return const_cast<CDoc*>(this)->GetCell(x, y); }
+const GridCell* CDoc::GetCell(int x, int y) const {
+    return const_cast<CDoc*>(this)->GetCell(x, y);
+}
 
 bool CDoc::CanPlace(const CNode& node, bool ignoreSelected) const {
     const Rect r = node.GetFootprint(true);
@@ -261,8 +272,9 @@ void CDoc::CheckErrors() {
                 const int ny = y + o.dy;
                 bool open = false;
                 if (nx >= 0 && ny >= 0 && nx < m_width && ny < m_height) {
-                    const int n = grid[static_cast<std::size_t>(ny) * width +
-                                       static_cast<std::size_t>(nx)].flags;
+                    const int n =
+                        grid[static_cast<std::size_t>(ny) * width + static_cast<std::size_t>(nx)]
+                            .flags;
                     open = (n & CellRoad) != 0 && (n & (1 << Opposite(d))) == 0;
                 }
                 if (!open) {
@@ -345,10 +357,18 @@ void CDoc::OnGridSize() {
 
 bool CDoc::OnCommand(int id) {
     switch (id) {
-    case ID_EDIT_CLEAR: DeleteSelection(); return true;
-    case ID_EDIT_SELECT_ALL: SetAllSelected(Selected); return true;
-    case ID_EDIT_DESELECT: SetAllSelected(Unselected); return true;
-    case ID_GRID_SIZE: OnGridSize(); return true;
+    case ID_EDIT_CLEAR:
+        DeleteSelection();
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        SetAllSelected(Selected);
+        return true;
+    case ID_EDIT_DESELECT:
+        SetAllSelected(Unselected);
+        return true;
+    case ID_GRID_SIZE:
+        OnGridSize();
+        return true;
     default:
         if (id >= ID_TOOL_HAND && id <= ID_TOOL_STRAIGHT) {
             OnTool(id);
@@ -361,9 +381,15 @@ bool CDoc::OnCommand(int id) {
 bool CDoc::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_EDIT_CLEAR:
-    case ID_EDIT_DESELECT: ui.Enable(HasSelection()); return true;
-    case ID_EDIT_SELECT_ALL: ui.Enable(!m_nodes.empty()); return true;
-    case ID_GRID_SIZE: ui.Enable(true); return true;
+    case ID_EDIT_DESELECT:
+        ui.Enable(HasSelection());
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        ui.Enable(!m_nodes.empty());
+        return true;
+    case ID_GRID_SIZE:
+        ui.Enable(true);
+        return true;
     default:
         if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {
             ui.SetRadio(ui.m_nID == g_currentTool);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CmdTarget.h"
+#include "model/Language.h"
 #include "sim/Simulation.h"
 
 #include <cstdio>
@@ -78,6 +79,8 @@ public:
     bool m_logEnabled = false;
     // Set while a tick runs its batch: a tick that arrives meanwhile is dropped.
     bool m_tickRunning = false;
+    // The language of the log error messages; the log lines themselves never change with it.
+    Language m_language = Language::French;
     CSimulation m_sim;
 
 private:

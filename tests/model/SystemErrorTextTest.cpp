@@ -1,0 +1,63 @@
+#include "model/SystemErrorText.h"
+
+#include "model/Doc.h"
+#include "model/TempFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SystemErrorText, TheCausesAUserMeetsAreSaidInTheChosenLanguage) {
+    struct Case {
+        int err;
+        const char* french;
+        const char* english;
+    };
+    const Case cases[] = {
+        {ENOENT, "fichier ou dossier introuvable", "no such file or folder"},
+        {EACCES, "permission refusée", "permission denied"},
+        {ENOSPC, "le disque est plein", "the disk is full"},
+        {EROFS, "système de fichiers en lecture seule", "read-only file system"},
+        {EISDIR, "c'est un dossier", "it is a folder"},
+        {ENOTDIR, "n'est pas un dossier", "is not a folder"},
+        {EMFILE, "trop de fichiers ouverts", "too many open files"},
+        {EIO, "erreur d'entrée-sortie", "input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_NE(SystemErrorText(c.err, Language::French).find(c.french), std::string::npos);
+        EXPECT_NE(SystemErrorText(c.err, Language::English).find(c.english), std::string::npos);
+    }
+    // Any other error still names its cause: the number and the system's words.
+    const std::string other = SystemErrorText(EPROTO, Language::French);
+    EXPECT_NE(other.find(std::to_string(EPROTO)), std::string::npos) << other;
+    EXPECT_NE(other.find(std::strerror(EPROTO)), std::string::npos) << other;
+}
+
+// Saving where no file can be made, and opening what is missing or is a folder: the messages
+// are whole sentences in one language, and name the real cause.
+TEST(SystemErrorText, FileMessagesAreInOneLanguage) {
+    TempFolder folder;
+    const std::string intoMissingFolder = (folder.path / "none" / "c.tfl").string();
+    const std::string missing = (folder.path / "missing.tfl").string();
+    CDoc doc;
+    std::string error;
+    EXPECT_FALSE(doc.OnSaveDocument(intoMissingFolder, error));
+    EXPECT_EQ(error,
+              "impossible de créer un fichier dans le dossier : fichier ou dossier introuvable");
+    EXPECT_FALSE(doc.OnSaveDocument(intoMissingFolder, error, Language::English));
+    EXPECT_EQ(error, "cannot create a file in the folder: no such file or folder");
+    EXPECT_FALSE(doc.OnSaveDocument(folder.path.string(), error, Language::English));
+    EXPECT_EQ(error, "it is a folder");
+
+    EXPECT_FALSE(doc.OnOpenDocument(missing, error));
+    EXPECT_EQ(error, "fichier ou dossier introuvable");
+    EXPECT_FALSE(doc.OnOpenDocument(missing, error, Language::English));
+    EXPECT_EQ(error, "no such file or folder");
+    EXPECT_FALSE(doc.OnOpenDocument(folder.path.string(), error, Language::English));
+    EXPECT_EQ(error, "not a regular file");
+}
+
+} // namespace
