@@ -3,12 +3,12 @@
 #include "app/RecentFileList.h"
 #include "model/CmdTarget.h"
 #include "model/DocObserver.h"
+#include "model/Language.h"
 #include "model/NodeProps.h"
 #include "sim/Random.h"
 #include "view/ViewShell.h"
 
 #include <QApplication>
-
 #include <memory>
 
 class CDoc;
@@ -42,6 +42,9 @@ public:
     // The view of the active circuit window, or null.
     CGraphView* GetActiveGraphView() const;
     CDoc* GetActiveDocument() const;
+
+    // The language of this run: the one stored in the settings, or --lang; French by default.
+    Language UiLanguage() const { return m_language; }
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     CDocTemplate& DocTemplate() { return *m_docTemplate; }
@@ -81,6 +84,7 @@ private:
     void OnFileOpen();
 
     CMtRandom m_random;
+    Language m_language = Language::French;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
     IUserPrompts* m_prompts = nullptr;
@@ -88,6 +92,9 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     bool m_idlePending = false;
 };
+
+// The language --lang asks for among the program's arguments ("--lang en", "--lang=fr"), if any.
+std::optional<Language> LanguageOption(const QStringList& arguments);
 
 // The one application object, set while it exists.
 extern CApp* theApp;

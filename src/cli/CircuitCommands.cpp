@@ -33,8 +33,9 @@ int CommandInfo(const std::string& path, std::ostream& out, std::ostream& err, L
     out << "{\"width\":" << data.width << ",\"height\":" << data.height << ",\"nodes\":[";
     for (std::size_t i = 0; i < data.nodes.size(); ++i) {
         const NodeRecord& n = data.nodes[i];
-        out << (i == 0 ? "" : ",") << "{\"type\":" << n.type << ",\"x\":" << n.x << ",\"y\":" << n.y
-            << ",\"orientation\":" << n.orientation << ",\"length\":" << n.length << ",\"props\":[";
+        out << (i == 0 ? "" : ",") << "{\"type\":" << n.type << ",\"x\":" << n.x
+            << ",\"y\":" << n.y << ",\"orientation\":" << n.orientation << ",\"length\":"
+            << n.length << ",\"props\":[";
         for (int f = 0; f < NodeProps::FieldCount; ++f)
             out << (f == 0 ? "" : ",") << n.props.Field(f);
         out << "]}";

@@ -19,9 +19,9 @@ struct PropertyName {
     int max;
 };
 inline constexpr PropertyName PropertyNames[NodeProps::FieldCount] = {
-    {"speed_limit", 0, 0, 100}, {"birth", 1, 0, 100},     {"green", 2, 0, 100},
-    {"red", 3, 0, 100},         {"offset", 4, 0, 100},    {"exit_up", 5, 0, 100},
-    {"exit_right", 6, 0, 100},  {"exit_down", 7, 0, 100}, {"exit_left", 8, 0, 100},
+    {"speed_limit", 0, 0, 100}, {"birth", 1, 0, 100},      {"green", 2, 0, 100},
+    {"red", 3, 0, 100},         {"offset", 4, 0, 100},     {"exit_up", 5, 0, 100},
+    {"exit_right", 6, 0, 100},  {"exit_down", 7, 0, 100},  {"exit_left", 8, 0, 100},
     {"stats", 9, 0, 1},
 };
 

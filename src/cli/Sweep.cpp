@@ -95,18 +95,17 @@ void PrintCommands(const SweepOptions& options, const SweepPlan& plan, std::ostr
 
 bool FolderWritable(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos
-                                   ? std::string(".")
-                                   : path.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace
 
 std::string ShellQuote(const std::string& text) {
-    const bool plain = !text.empty() &&
-                       text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789_-+=.,/:@%") == std::string::npos;
+    const bool plain =
+        !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789_-+=.,/:@%") == std::string::npos;
     if (plain)
         return text;
     std::string quoted = "'";
@@ -159,8 +158,9 @@ int CommandSweep(const SweepOptions& options, std::ostream& out, std::ostream& e
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t jobs = std::min<std::size_t>(
-        options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores, plan.runs);
+    const std::size_t jobs =
+        std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
+                              plan.runs);
     std::vector<std::thread> threads;
     for (std::size_t j = 1; j < jobs; ++j)
         threads.emplace_back(worker);

@@ -12,12 +12,8 @@ ISelectionListener* g_selectionListener = nullptr;
 IDocUi* g_docUi = nullptr;
 } // namespace
 
-void CDoc::SetSelectionListener(ISelectionListener* listener) {
-    g_selectionListener = listener;
-}
-void CDoc::SetUi(IDocUi* ui) {
-    g_docUi = ui;
-}
+void CDoc::SetSelectionListener(ISelectionListener* listener) { g_selectionListener = listener; }
+void CDoc::SetUi(IDocUi* ui) { g_docUi = ui; }
 
 CDoc::CDoc() {
     std::vector<GridCell> grid;
@@ -25,9 +21,7 @@ CDoc::CDoc() {
     m_grid = std::move(grid);
 }
 
-CDoc::~CDoc() {
-    NotifyNodesDeleting(false);
-}
+CDoc::~CDoc() { NotifyNodesDeleting(false); }
 
 // --- Document life cycle and views -------------------------------------------------------------
 
@@ -36,9 +30,7 @@ void CDoc::AddView(IDocObserver* view) {
         m_views.push_back(view);
 }
 
-void CDoc::RemoveView(IDocObserver* view) {
-    std::erase(m_views, view);
-}
+void CDoc::RemoveView(IDocObserver* view) { std::erase(m_views, view); }
 
 void CDoc::UpdateAllViews(int hint) {
     // A view may close itself while handling the hint; work on a copy of the list.
@@ -140,8 +132,7 @@ CircuitData CDoc::ToCircuitData() const {
     data.height = m_height;
     data.nodes.reserve(m_nodes.size());
     for (const auto& n : m_nodes)
-        data.nodes.push_back(
-            {n->m_type, n->m_x, n->m_y, n->m_orientation, n->m_length, n->m_props});
+        data.nodes.push_back({n->m_type, n->m_x, n->m_y, n->m_orientation, n->m_length, n->m_props});
     return data;
 }
 
@@ -154,9 +145,7 @@ GridCell* CDoc::GetCell(int x, int y) {
                    static_cast<std::size_t>(x)];
 }
 
-const GridCell* CDoc::GetCell(int x, int y) const {
-    return const_cast<CDoc*>(this)->GetCell(x, y);
-}
+const GridCell* CDoc::GetCell(int x, int y) const { return const_cast<CDoc*>(this)->GetCell(x, y); }
 
 bool CDoc::CanPlace(const CNode& node, bool ignoreSelected) const {
     const Rect r = node.GetFootprint(true);
@@ -272,9 +261,8 @@ void CDoc::CheckErrors() {
                 const int ny = y + o.dy;
                 bool open = false;
                 if (nx >= 0 && ny >= 0 && nx < m_width && ny < m_height) {
-                    const int n =
-                        grid[static_cast<std::size_t>(ny) * width + static_cast<std::size_t>(nx)]
-                            .flags;
+                    const int n = grid[static_cast<std::size_t>(ny) * width +
+                                       static_cast<std::size_t>(nx)].flags;
                     open = (n & CellRoad) != 0 && (n & (1 << Opposite(d))) == 0;
                 }
                 if (!open) {
@@ -357,18 +345,10 @@ void CDoc::OnGridSize() {
 
 bool CDoc::OnCommand(int id) {
     switch (id) {
-    case ID_EDIT_CLEAR:
-        DeleteSelection();
-        return true;
-    case ID_EDIT_SELECT_ALL:
-        SetAllSelected(Selected);
-        return true;
-    case ID_EDIT_DESELECT:
-        SetAllSelected(Unselected);
-        return true;
-    case ID_GRID_SIZE:
-        OnGridSize();
-        return true;
+    case ID_EDIT_CLEAR: DeleteSelection(); return true;
+    case ID_EDIT_SELECT_ALL: SetAllSelected(Selected); return true;
+    case ID_EDIT_DESELECT: SetAllSelected(Unselected); return true;
+    case ID_GRID_SIZE: OnGridSize(); return true;
     default:
         if (id >= ID_TOOL_HAND && id <= ID_TOOL_STRAIGHT) {
             OnTool(id);
@@ -381,15 +361,9 @@ bool CDoc::OnCommand(int id) {
 bool CDoc::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_EDIT_CLEAR:
-    case ID_EDIT_DESELECT:
-        ui.Enable(HasSelection());
-        return true;
-    case ID_EDIT_SELECT_ALL:
-        ui.Enable(!m_nodes.empty());
-        return true;
-    case ID_GRID_SIZE:
-        ui.Enable(true);
-        return true;
+    case ID_EDIT_DESELECT: ui.Enable(HasSelection()); return true;
+    case ID_EDIT_SELECT_ALL: ui.Enable(!m_nodes.empty()); return true;
+    case ID_GRID_SIZE: ui.Enable(true); return true;
     default:
         if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {
             ui.SetRadio(ui.m_nID == g_currentTool);

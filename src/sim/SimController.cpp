@@ -133,6 +133,12 @@ std::string CSimController::StatisticsText() const {
     return FormatStatisticsText(m_sim.Stats(), m_sim.CarCount());
 }
 
+std::string CSimController::StatisticsText(std::string_view format) const {
+    if (!m_running)
+        return {};
+    return FormatStatisticsText(m_sim.Stats(), m_sim.CarCount(), format);
+}
+
 bool CSimController::OnCommand(int id) {
     switch (id) {
     case ID_SIM_RUN:

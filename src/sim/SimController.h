@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class CDoc;
 
@@ -64,6 +65,9 @@ public:
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
     std::string StatisticsText() const;
+    // The same with the words of `format` (the statistics format in another language: the same
+    // conversions in the same order).
+    std::string StatisticsText(std::string_view format) const;
 
     // Commands of the view's map that need no window of their own.
     bool OnCommand(int id);

@@ -6,6 +6,7 @@
 #include "view/ViewShell.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -13,6 +14,9 @@
 CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_sim(*this, random),
       m_simFrame(CViewResources::Instance()) {
+    // The log's error messages follow the interface, whose language sets the default locale.
+    if (QLocale().language() == QLocale::English)
+        m_sim.m_language = Language::English;
     m_preview.m_state = PreviewBlocked;
     m_preview.m_x = -10;
     m_preview.m_y = -10;
@@ -119,7 +123,7 @@ void CGraphView::OnGridResized() {
         // The arrays the run was built on are about to go: leave simulation mode first.
         m_sim.ForceStop();
         if (IViewShell* shell = GetViewShell())
-            shell->ShowStatusMessage(QStringLiteral("Simulation arrêtée : la taille de la grille a changé."));
+            shell->ShowStatusMessage(tr("Simulation arrêtée : la taille de la grille a changé."));
     }
     AllocSimArrays();
     RedrawNow();

@@ -1,7 +1,6 @@
-#include "view/GraphView.h"
-
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/GraphView.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -92,11 +91,10 @@ void CGraphView::OnViewErrors() {
 void CGraphView::OnLogFile() {
     // The folder of the proposed name, not the dialog's last visited one.
     const QFileInfo proposed(QFile::decodeName(m_sim.ProposedLogPath().c_str()));
-    QFileDialog dialog(this, QStringLiteral("Enregistrer sous"), proposed.absolutePath());
+    QFileDialog dialog(this, tr("Enregistrer sous"), proposed.absolutePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Fichiers Excel (*.csv)"), QStringLiteral("Tous les fichiers (*.*)")});
+    dialog.setNameFilters({tr("Fichiers Excel (*.csv)"), tr("Tous les fichiers (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(proposed.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -105,5 +103,5 @@ void CGraphView::OnLogFile() {
     if (m_sim.OpenLog(QFile::encodeName(path).toStdString()))
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
-                         QStringLiteral("Impossible d'ouvrir le fichier journal %1.").arg(path));
+                         tr("Impossible d'ouvrir le fichier journal %1.").arg(path));
 }

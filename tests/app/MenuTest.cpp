@@ -78,7 +78,7 @@ private slots:
             "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
             "Activer le &journal | Fichier j&ournal...",
             "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | - | &Grille\tCtrl+G | "
-            "Afficher les &erreurs\tCtrl+E | &Zoomer\tNum. + | &Dézoomer\tNum. -",
+            "Afficher les &erreurs\tCtrl+E | &Zoomer\tNum. + | &Dézoomer\tNum. - | - | &Langue",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
             "Ai&de: &À propos de Trafilane...",
         }));
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!app.Frame()->IsCircuitMenuShown());
         QCOMPARE(MenuBarLines(app.Frame()->menuBar()), (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | - | Fichier récent | - | &Quitter",
-            "&Affichage: &Barre d'outils | &Barre d'état",
+            "&Affichage: &Barre d'outils | &Barre d'état | &Langue",
             "Ai&de: &À propos de Trafilane...",
         }));
     }

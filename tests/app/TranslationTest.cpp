@@ -1,0 +1,135 @@
+#include "app/AppFixture.h"
+#include "app/AppSettings.h"
+#include "app/AppTestRegistry.h"
+#include "app/CommandTable.h"
+#include "sim/StatsFormat.h"
+
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTranslator>
+
+namespace {
+
+// The English texts installed for the scope of one test; the run itself is in French.
+class EnglishTexts {
+public:
+    EnglishTexts() {
+        m_loaded = m_translator.load(QStringLiteral(":/i18n/trafilane_en.qm"));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~EnglishTexts() { QCoreApplication::removeTranslator(&m_translator); }
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+    bool Loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+QMenu* SubMenu(QMenu* menu, const QString& title) {
+    for (QAction* a : menu->actions())
+        if (a->menu() != nullptr && a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+QMenu* MenuOf(const QList<QMenu*>& menus, const QString& title) {
+    for (QMenu* m : menus)
+        if (m->title() == title)
+            return m;
+    return nullptr;
+}
+
+class TranslationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commandTextsComeInEnglishWithTheirParts() {
+        EnglishTexts english;
+        QVERIFY(english.Loaded());
+        const CommandInfo* save = FindCommand(ID_FILE_SAVE);
+        QCOMPARE(TrText(save->menuText), QStringLiteral("&Save\tCtrl+S"));
+        QCOMPARE(CommandPrompt(*save), QStringLiteral("Saves the active document"));
+        QCOMPARE(CommandToolTip(*save), QStringLiteral("Save"));
+        // The zoom-out string has a tab and no line break in English too: no tool tip.
+        QVERIFY(CommandToolTip(*FindCommand(ID_VIEW_ZOOMOUT)).isEmpty());
+        QCOMPARE(GetDocString(DocFilterName), QStringLiteral("Trafilane circuits (*.tfl)"));
+        QCOMPARE(GetDocString(DocFilterExt), QStringLiteral(".tfl"));
+    }
+
+    // The statistics pane shows the same figures in the same order in both languages.
+    void statisticsTextKeepsItsFiguresAndOrder() {
+        SimStats stats;
+        stats.time = 150;
+        stats.generated = 60;
+        stats.refused = 3;
+        stats.arrived = 40;
+        stats.tripTimeTotal = 290;
+        stats.batchGenerationRate = 1.25F;
+        stats.batchRefusalRate = 0.5F;
+        stats.batchMeanTrip = 6.5F;
+        const QString french = QString::fromStdString(FormatStatisticsText(stats, 17));
+        EnglishTexts english;
+        const QString inEnglish = QString::fromStdString(
+            FormatStatisticsText(stats, 17, TrText(StatisticsFormat.data()).toStdString()));
+        QVERIFY(inEnglish.startsWith(QStringLiteral("Time 150   Cars 17")));
+        const QRegularExpression number(QStringLiteral("[0-9]+(\\.[0-9]+)?"));
+        const auto figures = [&number](const QString& text) {
+            QStringList found;
+            for (auto it = number.globalMatch(text); it.hasNext();)
+                found << it.next().captured();
+            return found;
+        };
+        QCOMPARE(figures(inEnglish), figures(french));
+    }
+
+    void languageOptionOverridesForOneStart() {
+        const struct {
+            QStringList args;
+            std::optional<Language> expected;
+        } cases[] = {
+            {{"trafilane"}, std::nullopt},
+            {{"trafilane", "--lang", "en", "a.tfl"}, Language::English},
+            {{"trafilane", "--lang=fr"}, Language::French},
+            {{"trafilane", "--lang", "EN"}, Language::English},
+            {{"trafilane", "--lang", "de"}, std::nullopt},
+            {{"trafilane", "--lang"}, std::nullopt},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(LanguageOption(c.args) == c.expected, qPrintable(c.args.join(u' ')));
+    }
+
+    // In both menu bars; the choice is stored for the next start and the program says so.
+    void languageMenuStoresTheChoice() {
+        ClearSettings();
+        AppSession session;
+        QVERIFY(session.started);
+        for (const QList<QMenu*>& bar :
+             {session.Frame()->CircuitMenus(), session.Frame()->MainFrameMenus()}) {
+            QMenu* view = MenuOf(bar, QStringLiteral("&Affichage"));
+            QVERIFY(view != nullptr);
+            QMenu* language = SubMenu(view, QStringLiteral("&Langue"));
+            QVERIFY(language != nullptr);
+            QCOMPARE(language->actions().size(), 2);
+            QCOMPARE(language->actions()[0]->text(), QStringLiteral("Français"));
+            QCOMPARE(language->actions()[1]->text(), QStringLiteral("English"));
+        }
+        QMenu* language =
+            SubMenu(MenuOf(session.Frame()->CircuitMenus(), QStringLiteral("&Affichage")),
+                    QStringLiteral("&Langue"));
+        QVERIFY(language->actions()[0]->isChecked());
+        language->actions()[1]->trigger();
+        QCOMPARE(CAppSettings::ReadLanguage(), std::optional<Language>(Language::English));
+        QCOMPARE(session.prompts.messages.size(), 1);
+        QVERIFY(session.prompts.messages[0].contains(QStringLiteral("prochain démarrage")));
+        // This run stays in French.
+        QCOMPARE(theApp->UiLanguage(), Language::French);
+        ClearSettings();
+    }
+};
+
+RegisterAppTest<TranslationTest> registerTranslationTest;
+
+} // namespace
+
+#include "TranslationTest.moc"
