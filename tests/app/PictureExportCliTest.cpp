@@ -40,7 +40,7 @@ QString CircuitPath(const QString& name, const QTemporaryDir& dir) {
         doc.ResizeGrid(9, 7);
         doc.AddNode(MakeNode(RoadEnd, 2, 2, Right));
         doc.AddNode(MakeNode(TJunction, 5, 3, 1));
-        doc.m_nodes.front()->m_state = Selected;
+        doc.SelectNode(doc.m_nodes.front().get(), false);
     } else {
         doc.ResizeGrid(998, 10);
     }

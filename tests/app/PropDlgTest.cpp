@@ -153,8 +153,8 @@ private slots:
     void typedValuesReachEveryField() {
         QFETCH(bool, selection);
         PropFixture f;
-        CNode* a = f.Add(0, 0, {}, selection);
-        CNode* b = f.Add(3, 0, {{ExitLeft, 77}, {Red, 2}}, selection);
+        const CNode* a = f.Add(0, 0, {}, selection);
+        const CNode* b = f.Add(3, 0, {{ExitLeft, 77}, {Red, 2}}, selection);
         f.Reload();
         const char* typed[] = {"11", "12", "13", "14", "15", "16", "17", "18", "19"};
         for (int field = Speed; field <= ExitLeft; ++field)
