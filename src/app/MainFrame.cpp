@@ -78,6 +78,7 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
     // The area announces activations while it is taken down; this frame is no longer there.
     disconnect(m_mdiArea, nullptr, this, nullptr);
+    disconnect(m_mdiArea, nullptr, m_overviewDock, nullptr);
     // The control bar's window goes with the frame; the pointer must not outlive it.
     g_simBar = nullptr;
     m_activeFrame = nullptr;

@@ -27,6 +27,16 @@ QSize COverviewPanel::sizeHint() const {
     return QSize(MaxSide, MaxSide) + QSize(2 * Margin, 2 * Margin);
 }
 
+void COverviewPanel::ForgetView() {
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_view = nullptr;
+    m_networkDirty = true;
+    m_counted = false;
+    update();
+}
+
 void COverviewPanel::SetView(CGraphView* view) {
     if (view == m_view && (view != nullptr || m_connections.empty()))
         return;
@@ -39,7 +49,7 @@ void COverviewPanel::SetView(CGraphView* view) {
     if (view != nullptr) {
         m_connections.push_back(connect(view, &CGraphView::networkChanged, this, &COverviewPanel::OnNetworkChanged));
         m_connections.push_back(connect(view, &CGraphView::simulationChanged, this, &COverviewPanel::OnSimulationChanged));
-        m_connections.push_back(connect(view, &QObject::destroyed, this, [this] { SetView(nullptr); }));
+        m_connections.push_back(connect(view, &QObject::destroyed, this, [this] { ForgetView(); }));
         for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
             m_connections.push_back(connect(bar, &QScrollBar::valueChanged, this, &COverviewPanel::UpdateFrame));
             m_connections.push_back(connect(bar, &QScrollBar::rangeChanged, this, &COverviewPanel::UpdateFrame));

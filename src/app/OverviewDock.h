@@ -45,6 +45,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The view is being destroyed: nothing of it may be read any more, not even its type.
+    void ForgetView();
     void RefreshNetwork();
     void RefreshTraffic();
     void UpdateFrame();
