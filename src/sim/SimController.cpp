@@ -204,14 +204,9 @@ void CSimController::BeginTick() {
 // On the thread that owns the simulation: the tick's record (and snapshot) comes first, so that
 // stepping back to this tick restores the state it starts from.
 void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
-    Batch batch;
-    batch.steps = std::max(steps, 1);
-    batch.before = m_sim.Stats();
-    batch.log = log;
-    batch.logGeneration = logGeneration;
-    m_batch = batch;
+    m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}};
     if (m_history != nullptr && m_history->IsStarted())
-        m_history->BeginTick(batch.steps);
+        m_history->BeginTick(m_batch->tick.Steps());
 }
 
 void CSimController::RunBatch() {
@@ -221,7 +216,7 @@ void CSimController::RunBatch() {
 
 void CSimController::RunSteps(std::optional<std::chrono::steady_clock::time_point> deadline) {
     Batch& batch = *m_batch;
-    while (batch.done < batch.steps) {
+    while (!batch.tick.Finished()) {
         if (m_haltAsked.load(std::memory_order_relaxed))
             break;
         if (deadline && std::chrono::steady_clock::now() >= *deadline)
@@ -230,16 +225,10 @@ void CSimController::RunSteps(std::optional<std::chrono::steady_clock::time_poin
             TakeCommands();
         if (m_beforeStep)
             m_beforeStep(m_sim);
-        batch.carSum += m_sim.CarCount();
-        m_sim.Step();
-        ++batch.done;
+        batch.tick.Step(m_sim);
     }
-    if (batch.done == batch.steps) {
-        SimStats& after = m_sim.Stats();
-        ComputeBatchRates(batch.before, after, batch.steps);
-        if (batch.log)
-            batch.line = FormatLogLine(batch.before, after, AverageCars(batch.carSum, batch.steps));
-    }
+    if (batch.tick.Finished())
+        batch.line = batch.tick.Finish(m_sim, batch.log).logLine;
 }
 
 void CSimController::TakeCommands() {
@@ -261,7 +250,7 @@ void CSimController::EndTick() {
         TakeCommands();
     m_front = 1 - m_front;
     m_tickRunning = false;
-    if (!m_batch || m_batch->done < m_batch->steps)
+    if (!m_batch || !m_batch->tick.Finished())
         return;
     const Batch batch = std::move(*m_batch);
     m_batch.reset();
@@ -291,7 +280,7 @@ void CSimController::Halt() {
     }
     if (m_inboxFull.load())
         TakeCommands();
-    if (m_batch && m_batch->done == m_batch->steps) {
+    if (m_batch && m_batch->tick.Finished()) {
         // It ran to its end before the halt: ended as any other tick, without a next one.
         const bool owed = std::exchange(m_tickOwed, false);
         EndTick();

@@ -2,6 +2,7 @@
 
 #include "model/CmdTarget.h"
 #include "sim/Simulation.h"
+#include "sim/TickBatch.h"
 #include "sim/TrafficSnapshot.h"
 
 #include "sim/RunCommand.h"
@@ -177,10 +178,7 @@ public:
 private:
     // A tick from its start to its log line; it survives a pause in its middle.
     struct Batch {
-        int steps = 1;
-        int done = 0;
-        SimStats before;
-        std::int64_t carSum = 0; // 64 bits: ten thousand steps of a large city's cars
+        CTickBatch tick;
         bool log = false;
         unsigned logGeneration = 0;
         std::string line;

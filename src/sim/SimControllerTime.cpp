@@ -226,7 +226,7 @@ void CSimController::RunUntilBatch() {
                      until.log, until.logGeneration);
         }
         RunSteps(deadline);
-        if (m_batch->done < m_batch->steps)
+        if (!m_batch->tick.Finished())
             break;
         if (m_batch->log)
             until.lines += m_batch->line;
