@@ -27,11 +27,14 @@ public:
         logErrors.push_back(message);
     }
 
+    void ShowStatus(const std::string& message) override { statuses.push_back(message); }
+
     // The calls since the last time, and forgets them.
     std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
     std::vector<std::string> calls;
     std::vector<std::string> logErrors;
+    std::vector<std::string> statuses;
 };
 
 // A host whose ticks are collected by the test's thread, as a window's are by its event loop.

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -249,6 +251,84 @@ TEST(TimeControl, AFixedSeedRunIsTheHeadlessRunOfItsCommandLine) {
         headless.OnTimer(1);
     headless.CloseLog();
     EXPECT_EQ(editor.Log(), ReadText(folder.File("headless.csv")));
+}
+
+// Paused in the middle of a tick: the command line leaves that tick out, and a step back goes to
+// its start without a line in the log; going on gives the straight run's log.
+TEST(TimeControl, ATickPausedInItsMiddleIsNotPartOfTheRunYet) {
+    const std::unique_ptr<CDoc> doc = SmallCity();
+    ScratchFolder folder;
+    constexpr int PeriodK = 3000;
+    const RunCircuitFile file{"ville.tfl", false, CircuitDigest(doc->ToCircuitData())};
+
+    TimedRun straight(*doc, folder.File("straight.csv"), Seed);
+    straight.control.m_stepsPerTick = PeriodK;
+    for (int t = 0; t < 3; ++t) {
+        straight.control.OnSimStep();
+        straight.Collect();
+    }
+
+    TimedRun run(*doc, folder.File("paused.csv"), Seed);
+    run.control.m_stepsPerTick = PeriodK;
+    run.control.OnSimStep();
+    run.Collect();
+    std::atomic<int> steps{0};
+    run.control.m_beforeStep = [&steps](CSimulation&) { ++steps; };
+    run.control.OnSimPause(); // the timer goes; its tick runs on the worker
+    run.control.StartTick();
+    while (steps.load() < 20)
+        std::this_thread::yield();
+    run.control.OnSimPause();
+    run.control.m_beforeStep = nullptr;
+    ASSERT_FALSE(run.control.TickInFlight());
+    ASSERT_GT(run.control.CurrentTime(), PeriodK);
+    ASSERT_LT(run.control.CurrentTime(), 2 * PeriodK) << "the tick is in its middle";
+
+    const RunCommandResult command = run.control.RunCommandLine(file);
+    ASSERT_TRUE(command.ok) << command.reason;
+    EXPECT_NE(command.command.find("--steps 3000 "), std::string::npos) << command.command;
+    EXPECT_EQ(SplitLines(run.Log()).size(), 1u);
+
+    run.control.OnSimStepBack();
+    EXPECT_EQ(run.control.CurrentTime(), PeriodK);
+    EXPECT_EQ(SplitLines(run.Log()).size(), 1u);
+    run.control.OnSimStep();
+    run.Collect();
+    run.control.OnSimStep();
+    run.Collect();
+    EXPECT_EQ(run.Log(), straight.Log());
+    EXPECT_EQ(run.State(), straight.State());
+}
+
+// A log opened during the run holds none of the lines before: going back before it was opened
+// leaves it alone, and the status bar says so.
+TEST(TimeControl, ALogOpenedLaterIsLeftAloneWhenTheRunGoesBackBeforeIt) {
+    const std::unique_ptr<CDoc> doc = SmallCity();
+    ScratchFolder folder;
+    TimedRun run(*doc, folder.File("first.csv"), Seed);
+    run.control.CloseLog();
+    run.control.m_stepsPerTick = 10;
+    for (int t = 0; t < 4; ++t) {
+        run.control.OnSimStep();
+        run.Collect();
+    }
+    const std::string later = folder.File("later.csv");
+    ASSERT_TRUE(run.control.OpenLog(later));
+    for (int t = 0; t < 3; ++t) {
+        run.control.OnSimStep();
+        run.Collect();
+    }
+    ASSERT_EQ(SplitLines(ReadText(later)).size(), 3u);
+    run.control.OnSimStepBack(); // to time 60: the log's last line goes
+    EXPECT_EQ(SplitLines(ReadText(later)).size(), 2u);
+    EXPECT_TRUE(run.host.statuses.empty());
+    run.control.OnSimStepBack();
+    run.control.OnSimStepBack(); // to time 40, when the log was opened: emptied
+    EXPECT_EQ(ReadText(later), "");
+    run.control.OnSimStepBack(); // to time 30, before it was opened
+    EXPECT_EQ(run.control.CurrentTime(), 30);
+    ASSERT_EQ(run.host.statuses.size(), 1u);
+    EXPECT_NE(run.host.statuses[0].find("laissé tel quel"), std::string::npos);
 }
 
 TEST(TimeControl, SeedsAreNewAtEveryStartUnlessFixedOrReset) {
