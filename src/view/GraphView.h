@@ -106,6 +106,7 @@ protected:
     void OnUpdate(int hint) override;
     void OnDocStateChanged() override;
     void OnNodesDeleting(const std::vector<const CNode*>& nodes) override;
+    void OnNetworkEdited(bool shapeChanged) override;
 
     // ISimHost
     void SetTimer(int intervalMs) override;

@@ -3,6 +3,7 @@
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "view/ViewResources.h"
+#include "view/ViewShell.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -110,8 +111,13 @@ bool CGraphView::LeftButtonBlocked() const {
 }
 
 void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
-    if (LeftButtonBlocked() || m_doc == nullptr)
+    if (m_doc == nullptr)
         return;
+    if (LeftButtonBlocked()) {
+        if (IViewShell* shell = GetViewShell())
+            shell->ShowStatusMessage(QStringLiteral("Arrêtez la simulation pour modifier le circuit."));
+        return;
+    }
     m_lastMouse = point;
     const Point p = ToViewPixel(point);
     const Point cell = PixelToCell(p);
