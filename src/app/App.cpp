@@ -66,12 +66,7 @@ bool CApp::InitInstance(const QStringList& files) {
     m_mainFrame = std::make_unique<CMainFrame>();
     SetViewShell(this);
 
-    m_mainFrame->show();
-    // The Properties window places and shows itself from the stored placement; it is shown
-    // after the main window so that it starts above it.
-    g_propDlg = new CPropDlg(m_mainFrame.get());
-    g_propDlg->OnInitDialog();
-
+    // The command line first: a file that cannot be opened is reported before any window shows.
     bool opened = files.isEmpty() ? m_docTemplate->OpenDocumentFile(QString()) != nullptr : false;
     for (const QString& file : files)
         opened = (m_docTemplate->OpenDocumentFile(file) != nullptr) || opened;
@@ -79,6 +74,13 @@ bool CApp::InitInstance(const QStringList& files) {
         ExitInstance();
         return false;
     }
+
+    m_mainFrame->show();
+    // The Properties window places and shows itself from the stored placement; it is shown
+    // after the main window so that it starts above it.
+    g_propDlg = new CPropDlg(m_mainFrame.get());
+    g_propDlg->OnInitDialog();
+    g_propDlg->LoadSelection(GetActiveDocument());
     m_mainFrame->UpdateFrameMenu();
     OnIdle();
     return true;
