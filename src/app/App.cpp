@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/PropDlg.h"
 #include "app/QtPrompts.h"
+#include "app/RecoveryFiles.h"
 #include "app/SimBar.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
@@ -81,15 +82,30 @@ bool CApp::InitInstance(const QStringList& files) {
     g_propDlg = new CPropDlg(m_mainFrame.get());
     g_propDlg->OnInitDialog();
     g_propDlg->LoadSelection(GetActiveDocument());
+    m_recovery = std::make_unique<CRecoveryFiles>(*m_docTemplate);
+    OfferRecoveredCircuits();
     m_mainFrame->UpdateFrameMenu();
     OnIdle();
     return true;
+}
+
+void CApp::OfferRecoveredCircuits() {
+    bool restored = false;
+    for (const RecoveredCircuit& circuit : CRecoveryFiles::FindOrphans()) {
+        if (m_prompts->AskRestoreRecovered(m_mainFrame.get(), circuit.title, circuit.written))
+            restored = m_docTemplate->OpenRecovered(circuit.file, circuit.originalPath, circuit.title) != nullptr || restored;
+        CRecoveryFiles::Discard(circuit);
+    }
+    // A restored circuit is copied again at once: a second crash must not lose it.
+    if (restored)
+        m_recovery->WriteNow();
 }
 
 void CApp::ExitInstance() {
     if (m_mainFrame)
         m_mainFrame->CloseAllWithoutAsking();
     m_mainFrame.reset();
+    m_recovery.reset();
     m_docTemplate.reset();
     SetViewShell(nullptr);
 }
