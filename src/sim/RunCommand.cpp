@@ -3,6 +3,7 @@
 #include "sim/RunHistory.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,7 +30,8 @@ std::string ShellQuote(std::string_view word) {
     return quoted + "'";
 }
 
-RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit) {
+RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
+                                 std::int64_t unfinishedTicks) {
     RunCommandResult result;
     if (!history.IsStarted()) {
         result.reason = "Aucun calcul n'est en cours.";
@@ -60,7 +62,14 @@ RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFil
     }
     // One period throughout; only the very last tick may be shorter, as trafilane-sim makes it
     // when the steps are not a multiple of the period.
-    const auto& runs = history.TickRuns();
+    std::vector<CRunHistory::TickRun> runs = history.TickRuns();
+    while (unfinishedTicks > 0 && !runs.empty()) {
+        const std::int64_t drop = std::min(unfinishedTicks, runs.back().count);
+        runs.back().count -= drop;
+        unfinishedTicks -= drop;
+        if (runs.back().count == 0)
+            runs.pop_back();
+    }
     int period = runs.empty() ? 1 : runs.front().steps;
     const bool shorterLast = runs.size() == 2 && runs[1].count == 1 && runs[1].steps < period;
     if (runs.size() > 2 || (runs.size() == 2 && !shorterLast)) {

@@ -21,7 +21,9 @@ struct RunCircuitFile {
     std::uint64_t digest = 0; // CircuitDigest of the document as it is now
 };
 
-RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit);
+// `unfinishedTicks` last ticks of the history have begun and not ended: they are left out.
+RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
+                                 std::int64_t unfinishedTicks = 0);
 
 // One word for a POSIX shell: kept as it is when it holds only safe characters, otherwise in
 // single quotes (a quote inside becomes '\'').
