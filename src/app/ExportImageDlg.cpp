@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
@@ -84,8 +84,7 @@ void ExportViewPicture(CGraphView& view, QWidget* parent) {
         theApp->Prompts().ShowMessage(parent, problem);
         dialog.SetVisibleOnly(true);
     }
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exporter l'image"), ProposedPath(view),
-                                                QStringLiteral("Images PNG (*.png)"));
+    QString path = theApp->Prompts().GetExportFileName(parent, ProposedPath(view));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -62,6 +62,11 @@ QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
     return dialog.selectedFiles().constFirst();
 }
 
+QString CQtPrompts::GetExportFileName(QWidget* parent, const QString& proposed) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Exporter l'image"), proposed,
+                                        QStringLiteral("Images PNG (*.png)"));
+}
+
 bool CQtPrompts::AskGridSize(QWidget* parent, GridSizeRequest& request) {
     CGridSizeDlg dlg(*this, parent);
     dlg.m_width = request.width;
