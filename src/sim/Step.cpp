@@ -229,37 +229,24 @@ void CSimulation::Requests() {
     const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
     const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
-    // The unit each car visited soon will most likely ask for, worked out ahead from its exit
-    // (or the first move offered for its heading when it has none yet), by visit modulo Ahead.
-    std::array<std::int32_t, Ahead> likelyTargets{};
     for (int v = 0; v < visits; ++v) {
-        if (v + 3 * Ahead < visits) {
-            const auto later = static_cast<std::size_t>(visitUnits[v + 3 * Ahead]);
+        if (v + 2 * Ahead < visits) {
+            const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
             Prefetch(&grid[later]);
             Prefetch(&links[later]);
         }
-        if (v + 2 * Ahead < visits) {
-            const int car = CarAtStart(grid[visitUnits[v + 2 * Ahead]]);
-            Prefetch(&cars[car < 0 ? noCar : car]);
-        }
         if (v + Ahead < visits) {
+            // The car there, and the unit it most likely asks for: the first of its unit's moves.
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
-            const int slot = CarAtStart(grid[soon]);
-            const CarState& car = cars[slot < 0 ? noCar : slot];
-            const ExitTable& table = exitTables[links[soon].ExitTable()];
-            const int exit = car.exit >= 0
-                                 ? car.exit
-                                 : table.lists[static_cast<std::size_t>(car.heading & 7)].entries[0].heading;
-            const int stepSlot = table.stepSlot[static_cast<std::size_t>(exit & 7)];
-            const int step = stepSlot == NoStepSlot ? 0 : links[soon].Step(stepSlot);
-            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + step);
-            likelyTargets[static_cast<std::size_t>(v % Ahead)] = static_cast<std::int32_t>(target);
+            const int car = CarAtStart(grid[soon]);
+            Prefetch(&cars[car < 0 ? noCar : car]);
+            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
             Prefetch(&requestState[target]);
             Prefetch(&grid[target]);
         }
         if (v + Ahead / 2 < visits) {
-            const auto target = likelyTargets[static_cast<std::size_t>((v + Ahead / 2) % Ahead)];
-            const int other = CarAtStart(grid[target]);
+            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
+            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].Step(0)]);
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
