@@ -334,17 +334,20 @@ void CSimulation::Resolution() {
     const CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
+    int passLength = 0;
+    std::int32_t* queue = w.queue.data();
+    std::int32_t* insertions = w.visitUnits.data();
     const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
     w.touchedCount = touched;
-    // Emptied by TakeBits: during a pass it marks the units whose car moved away in that pass.
-    std::uint64_t* const leftInPass = w.requested.data();
-    // The first pass walks the units asked for and skips those that were not free when the
-    // requests were made: a unit is left out if a car still stands there, or if its car moved
-    // away earlier in this pass (marked), so that the lines of each unit are read once.
-    std::int32_t* queue = touchedUnits;
-    int passLength = touched;
-    std::int32_t* insertions = w.visitUnits.data();
-    bool firstPass = true;
+    for (int k = 0; k < touched; ++k) {
+        if (k + Ahead < touched) {
+            Prefetch(&requestState[touchedUnits[k + Ahead]]);
+            Prefetch(&grid[touchedUnits[k + Ahead]]);
+        }
+        const auto u = static_cast<std::size_t>(touchedUnits[k]);
+        queue[passLength] = static_cast<std::int32_t>(u);
+        passLength += static_cast<int>((requestState[u] > 0) & (CarAtStart(grid[u]) < 0));
+    }
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
@@ -361,11 +364,11 @@ void CSimulation::Resolution() {
                 const std::size_t later = at(q + 2 * Ahead);
                 Prefetch(&requestState[later]);
                 Prefetch(&sinkHeadings[later]);
-                Prefetch(&grid[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);
                 Prefetch(&grid[firstAsker(soon)]);
+                Prefetch(&grid[soon]);
             }
             if (q + Ahead / 2 < passLength) {
                 const std::size_t soon = at(q + Ahead / 2);
@@ -375,9 +378,6 @@ void CSimulation::Resolution() {
             const auto u = at(q);
             std::int32_t& state = requestState[u];
             int count = RequestCount(state);
-            if (firstPass && (count == 0 || CarAtStart(grid[u]) >= 0 ||
-                              ((leftInPass[u / 64] >> (u % 64)) & 1) != 0))
-                continue;
             std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
@@ -392,23 +392,14 @@ void CSimulation::Resolution() {
                 }
                 MoveCar(n, static_cast<int>(u), a, cars[a].exit);
                 insertions[inserted] = n;
-                const bool waitedFor = requestState[n] > 0;
-                SetBit(leftInPass, static_cast<std::size_t>(n), waitedFor);
-                inserted += static_cast<int>(waitedFor);
+                inserted += static_cast<int>(requestState[n] > 0);
                 count = 0;
             }
             // Served, or every asker gone: the others are refused for this sub-step.
             state = 0;
         }
-        for (int k = 0; k < inserted; ++k)
-            leftInPass[static_cast<std::size_t>(insertions[k]) / 64] = 0;
-        // The next queue is what this pass inserted; the list it read takes the next insertions
-        // (the first pass read the units asked for, which must stay for EndSubStep).
-        std::int32_t* const done = firstPass ? w.queue.data() : queue;
-        queue = insertions;
-        insertions = done;
+        std::swap(queue, insertions);
         passLength = inserted;
-        firstPass = false;
         fromTail = true;
     }
 }
