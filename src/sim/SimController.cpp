@@ -71,6 +71,8 @@ void CSimController::BuildRun() {
     // A fresh build sized to the grid as it is now, whatever the view allocated before.
     m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
     m_sim.BuildUnitGraph(*circuit);
+    m_sim.SetUnitCounters(m_countUnits);
+    m_series.Clear();
 
     m_roadEnds.clear();
     for (std::size_t i = 0; i < circuit->m_nodes.size(); ++i) {
@@ -135,6 +137,23 @@ void CSimController::OnSimAddObstacle() {
     }
     m_sim.AddPendingObstacle();
     m_obstacleTimes.push_back(m_sim.Stats().time);
+}
+
+void CSimController::SetUnitCounting(bool on) {
+    m_countUnits = on;
+    if (!m_sim.IsBuilt())
+        return;
+    {
+        const std::lock_guard lock(m_inboxMutex);
+        if (m_inFlight) {
+            m_inbox.counting = on;
+            m_inboxFull = true;
+            return;
+        }
+    }
+    if (on != m_sim.UnitCountersOn())
+        m_sim.SetUnitCounters(on);
+    RefreshTraffic();
 }
 
 std::vector<std::int64_t> CSimController::ObstacleRequestTimes() const {
@@ -210,11 +229,14 @@ void CSimController::RunBatch() {
             m_beforeStep(m_sim);
         batch.carSum += m_sim.CarCount();
         m_sim.Step();
+        batch.movedSum += m_sim.MovedLastStep();
         ++batch.done;
     }
     if (batch.done == batch.steps) {
         SimStats& after = m_sim.Stats();
         ComputeBatchRates(batch.before, after, batch.steps);
+        batch.measures = MeasureTick(batch.before, after, batch.carSum, batch.movedSum,
+                                     batch.steps, m_sim.ActiveUnitCount());
         if (batch.log)
             batch.line = FormatLogLine(batch.before, after, AverageCars(batch.carSum, batch.steps));
     }
@@ -229,6 +251,8 @@ void CSimController::TakeCommands() {
     }
     for (const auto& [copy, flag] : m_inbox.statistics)
         copy->m_props.statistics = flag;
+    if (m_inbox.counting && *m_inbox.counting != m_sim.UnitCountersOn())
+        m_sim.SetUnitCounters(*m_inbox.counting);
     m_inbox = {};
     m_inboxFull = false;
 }
@@ -243,6 +267,7 @@ void CSimController::EndTick() {
         return;
     const Batch batch = std::move(*m_batch);
     m_batch.reset();
+    m_series.Add(batch.measures);
     if (batch.log && m_logFile != nullptr && batch.logGeneration == m_logGeneration)
         WriteLogLine(batch.line);
     // The next tick steps while this one is drawn.
