@@ -81,7 +81,8 @@ private slots:
             "Taille de la &grille...",
             "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
             "Activer le &journal | Fichier j&ournal...",
-            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | - | &Grille\tCtrl+G | "
+            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | Grap&hiques | "
+            "Carte de &chaleur | - | &Grille\tCtrl+G | "
             "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
             "&Zoomer\tNum. + | &Dézoomer\tNum. -",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
