@@ -151,6 +151,8 @@ private:
     TrafficState m_traffic;
     StepCache m_cache;
     StepScratch m_scratch;
+    // The per-unit counters while a step runs with them on, else null.
+    UnitCounter* m_counters = nullptr;
     // The cars as SimCar records for those who read them, brought up to date when read.
     mutable std::vector<SimCar> m_published;
     mutable bool m_publishedStale = false;

@@ -117,6 +117,8 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
     m_traffic.carGrid[static_cast<std::size_t>(unit)] = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
+    if (m_counters != nullptr) [[unlikely]]
+        ++m_counters[car.unit].passages; // the unit it leaves
     car.flags &= static_cast<std::uint8_t>(~CarCanMove);
     ++car.moveCount;
     car.exit = -1;
@@ -136,7 +138,8 @@ void CSimulation::Step() {
     if (!m_cache.prepared)
         PrepareMovers();
     m_traffic.movedLastStep = 0;
-    const bool counting = !m_traffic.unitCounters.empty();
+    m_counters = m_traffic.unitCounters.empty() ? nullptr : m_traffic.unitCounters.data();
+    const bool counting = m_counters != nullptr;
     if (counting)
         CountOccupiedUnits();
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
@@ -439,16 +442,6 @@ void CSimulation::EndSubStep() {
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
     m_traffic.movedLastStep += w.arrivalCount;
-    if (!m_traffic.unitCounters.empty()) {
-        // A move is one unit long and sets the car's heading to its own: the unit the car left
-        // lies one step back against it.
-        const CarState* const movedCars = m_traffic.cars.data();
-        for (const std::int32_t u : arrivals) {
-            const CarState& car = movedCars[MovedInSlot(grid[static_cast<std::size_t>(u)])];
-            const int left = m_graph.Neighbour(u, OppositeHeading(car.heading));
-            ++m_traffic.unitCounters[static_cast<std::size_t>(left)].passages;
-        }
-    }
     for (std::size_t k = 0; k < arrivals.size(); ++k) {
         if (k + Ahead < arrivals.size()) {
             Prefetch(&grid[arrivals[k + Ahead]]);
