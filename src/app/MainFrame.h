@@ -74,6 +74,8 @@ public:
 
     // Idle work: activation, menu bar, command states, panes.
     void OnIdleUpdate();
+    // "Trafilane - <circuit window's caption>" with its modified mark, whatever the window's
+    // state; "Trafilane" alone without a circuit window.
     void UpdateTitle();
 
     bool OnCommand(int id) override;
@@ -84,6 +86,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
@@ -123,6 +126,7 @@ private:
     QList<QMenu*> m_circuitMenus;
     bool m_circuitMenuShown = false;
     bool m_menuBuilt = false;
+    bool m_settingTitle = false;
 
     QPointer<CChildFrame> m_activeFrame;
 };

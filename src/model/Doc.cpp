@@ -164,7 +164,14 @@ Size CDoc::GetGridSizeLimits() const {
 
 // --- Changes -----------------------------------------------------------------------------------
 
+void CDoc::NotifyEdited(const CDocEdit& edit) {
+    const bool shape = edit.ChangesShape();
+    for (IDocObserver* v : m_views)
+        v->OnNetworkEdited(shape);
+}
+
 void CDoc::Record(std::unique_ptr<CDocEdit> edit) {
+    NotifyEdited(*edit);
     if (m_editListener != nullptr)
         m_editListener->OnEdit(std::move(edit));
 }

@@ -94,6 +94,8 @@ public:
     // Selects the node covering each cell of `cells` that lies in the grid. Sends nothing.
     void SelectNodesInCells(const Rect& cells);
     void NotifySelectionChanged();
+    // Tells the views that `edit` was made, undone or redone.
+    void NotifyEdited(const CDocEdit& edit);
     // The tool changed: a node tool clears the selection; the views take the new preview.
     void OnToolChanged(bool nodeTool);
 
