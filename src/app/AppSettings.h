@@ -27,6 +27,11 @@ public:
     static std::optional<QByteArray> ReadPropPos();
     static void WritePropPos(const QByteArray& bytes);
 
+    // The main window's docks and bars (QMainWindow::saveState), kept from one session to the
+    // next; nothing when none is stored.
+    static std::optional<QByteArray> ReadMainWindowState();
+    static void WriteMainWindowState(const QByteArray& state);
+
     static QStringList ReadRecentFiles(int count);
     static void WriteRecentFiles(const QStringList& files);
 };

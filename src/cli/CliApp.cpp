@@ -129,6 +129,13 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     runCmd->add_option("--summary", run.summaryPath,
                        "Écrit le résumé CSV du calcul (« - » : sortie standard)")
         ->type_name("CHEMIN");
+    runCmd->add_option("--series", run.seriesPath,
+                       "Écrit les mesures de chaque top en CSV (« - » : sortie standard)")
+        ->type_name("CHEMIN");
+    runCmd->add_option("--heatmap", run.heatmapPath,
+                       "Écrit les compteurs de chaque unité de route en CSV (« - » : sortie "
+                       "standard)")
+        ->type_name("CHEMIN");
     runCmd->add_option("--save-state", run.saveStatePath,
                        "Écrit l'état de la simulation après le dernier pas dans ce fichier")
         ->type_name("CHEMIN");

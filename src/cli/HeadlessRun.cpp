@@ -4,6 +4,7 @@
 #include "cli/HeadlessHost.h"
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
+#include "sim/MeasuresCsv.h"
 #include "sim/Random.h"
 #include "sim/RunSeed.h"
 #include "sim/StateFile.h"
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,23 +97,35 @@ void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& 
 }
 
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.logPath == "-" && options.summaryPath == "-") {
-        err << ProgramName << ": --log et --summary ne peuvent pas écrire tous deux sur la "
-                              "sortie standard\n";
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &options.logPath},
+        {"--summary", &options.summaryPath},
+        {"--series", &options.seriesPath},
+        {"--heatmap", &options.heatmapPath}};
+    std::vector<const char*> toStandardOutput;
+    for (const auto& [name, path] : outputs)
+        if (*path == "-")
+            toStandardOutput.push_back(name);
+    if (toStandardOutput.size() > 1) {
+        err << ProgramName << ": " << toStandardOutput[0] << " et " << toStandardOutput[1]
+            << " ne peuvent pas écrire tous deux sur la sortie standard\n";
         return ExitBadInput;
     }
-    if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
-        err << ProgramName << ": --summary : c'est le fichier du circuit\n";
-        return ExitBadInput;
+    for (const auto& [name, path] : outputs) {
+        if (name != std::string_view("--log") && !path->empty() &&
+            IsCircuitFile(*path, options.file)) {
+            err << ProgramName << ": " << name << " : c'est le fichier du circuit\n";
+            return ExitBadInput;
+        }
     }
     if (!options.saveStatePath.empty() && IsCircuitFile(options.saveStatePath, options.file)) {
         err << ProgramName << ": --save-state : c'est le fichier du circuit\n";
         return ExitBadInput;
     }
-    for (const std::string* other : {&options.logPath, &options.summaryPath}) {
+    for (const auto& [name, other] : outputs) {
         if (!options.saveStatePath.empty() && !other->empty() &&
             (*other == options.saveStatePath || IsCircuitFile(options.saveStatePath, *other))) {
-            err << ProgramName << ": --save-state : le même fichier que --log ou --summary\n";
+            err << ProgramName << ": --save-state : le même fichier que " << name << '\n';
             return ExitBadInput;
         }
     }
@@ -161,6 +177,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     CSimController control(host, random);
     control.SetDocument(&doc);
     control.m_beforeStep = [&options](CSimulation& sim) { options.obstacles.Apply(sim); };
+    control.SetUnitCounting(!options.heatmapPath.empty());
 
     control.OnSimRun();
     if (!control.m_running)
@@ -172,6 +189,8 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                 << '\n';
             return ExitBadInput;
         }
+        // Counters saved with the state go on; a state saved without them starts them now.
+        control.SetUnitCounting(!options.heatmapPath.empty() || control.m_sim.UnitCountersOn());
         // What the statistics line reads is the run's last picture, taken at a tick's end: a
         // loaded state that runs no further step is shown as it stands.
         control.RefreshTraffic();
@@ -211,7 +230,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             failed = true;
         }
     }
-    if (options.summaryPath != "-")
+    if (toStandardOutput.empty() || std::string_view(toStandardOutput[0]) == "--log")
         out << control.StatisticsText() << '\n';
     out.flush();
     if (!options.summaryPath.empty()) {
@@ -229,6 +248,23 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                 << '\n';
             failed = true;
         }
+    }
+    const auto writeTable = [&](const std::string& path, const std::string& text,
+                                const char* what) {
+        std::string error;
+        if (!path.empty() && !WriteOutput(path, text, out, error)) {
+            err << ProgramName << ": " << what << " non écrite (" << path << ") : " << error
+                << '\n';
+            failed = true;
+        }
+    };
+    if (!options.seriesPath.empty())
+        writeTable(options.seriesPath, SeriesCsv(control.Series()), "série");
+    if (!options.heatmapPath.empty()) {
+        const CSimulation& sim = control.m_sim;
+        writeTable(options.heatmapPath,
+                   HeatmapCsv(sim.UnitCounters(), [&sim](int r) { return sim.ActiveUnit(r); }),
+                   "carte de chaleur");
     }
     return failed ? ExitLogFailed : ExitOk;
 }

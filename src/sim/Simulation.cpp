@@ -61,6 +61,7 @@ TrafficState CSimulation::SaveTraffic() const {
     saved.stats = m_traffic.stats;
     saved.movedLastStep = m_traffic.movedLastStep;
     saved.unitCounters = m_traffic.unitCounters;
+    saved.unitCountersSince = m_traffic.unitCountersSince;
     return saved;
 }
 
@@ -104,6 +105,7 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     m_traffic.stats = traffic.stats;
     m_traffic.movedLastStep = traffic.movedLastStep;
     m_traffic.unitCounters = traffic.unitCounters;
+    m_traffic.unitCountersSince = traffic.unitCountersSince;
     RebuildCache();
     return true;
 }
@@ -130,10 +132,13 @@ void CSimulation::RebuildCache() {
 }
 
 void CSimulation::SetUnitCounters(bool on) {
-    if (on && m_built)
+    if (on && m_built) {
         m_traffic.unitCounters.assign(m_graph.roads.size(), UnitCounter{});
-    else
+        m_traffic.unitCountersSince = m_traffic.stats.time;
+    } else {
         std::vector<UnitCounter>().swap(m_traffic.unitCounters);
+        m_traffic.unitCountersSince = 0;
+    }
 }
 
 Point CSimulation::ActiveUnit(int index) const {
