@@ -3,12 +3,12 @@
 #include "app/RecentFileList.h"
 #include "model/CmdTarget.h"
 #include "model/DocObserver.h"
-#include "view/DocCommands.h"
+#include "model/Language.h"
 #include "model/NodeProps.h"
+#include "view/DocCommands.h"
 #include "view/ViewShell.h"
 
 #include <QApplication>
-
 #include <memory>
 
 class CDoc;
@@ -41,6 +41,9 @@ public:
     // The view of the active circuit window, or null.
     CGraphView* GetActiveGraphView() const;
     CDoc* GetActiveDocument() const;
+
+    // The language of this run: the one stored in the settings, or --lang; French by default.
+    Language UiLanguage() const { return m_language; }
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     CDocTemplate& DocTemplate() { return *m_docTemplate; }
@@ -78,6 +81,7 @@ private:
     void LoadQtTranslations();
     void OnFileOpen();
 
+    Language m_language = Language::French;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
     IUserPrompts* m_prompts = nullptr;
@@ -85,6 +89,12 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     bool m_idlePending = false;
 };
+
+// The language --lang asks for among the program's arguments ("--lang en", "--lang=fr"), if any.
+std::optional<Language> LanguageOption(const QStringList& arguments);
+// Chooses the interface's language (--lang, else the stored choice, else French), makes it the
+// default locale and installs Qt's and the program's translations for it.
+Language InstallTranslations(QCoreApplication& app);
 
 // The one application object, set while it exists.
 extern CApp* theApp;

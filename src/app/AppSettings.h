@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/Language.h"
 #include "model/NodeProps.h"
 
 #include <QByteArray>
 #include <QStringList>
-
 #include <optional>
 
 // The per-user settings store: organisation "Morvane", application "Trafilane". The program
@@ -26,6 +26,10 @@ public:
     // The Properties window's placement record, of whatever length; nothing when none is stored.
     static std::optional<QByteArray> ReadPropPos();
     static void WritePropPos(const QByteArray& bytes);
+
+    // The interface language chosen in the menu, applied at the next start; none when never chosen.
+    static std::optional<Language> ReadLanguage();
+    static void WriteLanguage(Language language);
 
     static QStringList ReadRecentFiles(int count);
     static void WriteRecentFiles(const QStringList& files);

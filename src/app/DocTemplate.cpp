@@ -47,10 +47,10 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
             return open;
         }
         std::string error;
-        if (!doc->OnOpenDocument(EncodePath(full), error)) {
+        if (!doc->OnOpenDocument(EncodePath(full), error, theApp->UiLanguage())) {
             theApp->Prompts().ShowMessage(
                 theApp->MainFrame(),
-                QStringLiteral("Impossible d'ouvrir le fichier « %1 ».\n%2")
+                TrText(QT_TRANSLATE_NOOP("Trafilane", "Impossible d'ouvrir le fichier « %1 ».\n%2"))
                     .arg(QDir::toNativeSeparators(full), QString::fromUtf8(error)));
             // A recent file that cannot be opened leaves the list.
             CRecentFileList& recent = theApp->RecentFiles();
@@ -132,11 +132,12 @@ bool CDocTemplate::DoSave(CDoc* doc, bool askName) {
     }
     path = QFileInfo(path).absoluteFilePath();
     std::string error;
-    if (!doc->OnSaveDocument(EncodePath(path), error)) {
-        theApp->Prompts().ShowMessage(theApp->MainFrame(),
-                                      QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\n%2")
-                                          .arg(QDir::toNativeSeparators(path),
-                                               QString::fromUtf8(error)));
+    if (!doc->OnSaveDocument(EncodePath(path), error, theApp->UiLanguage())) {
+        theApp->Prompts().ShowMessage(
+            theApp->MainFrame(),
+            TrText(
+                QT_TRANSLATE_NOOP("Trafilane", "Impossible d'enregistrer le fichier « %1 ».\n%2"))
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
         return false;
     }
     if (CDocCommands* commands = CommandsOf(doc))

@@ -11,7 +11,8 @@
 namespace {
 
 QString CircuitFilters() {
-    return GetDocString(DocFilterName) + QStringLiteral(";;Tous les fichiers (*)");
+    return GetDocString(DocFilterName) +
+           TrText(QT_TRANSLATE_NOOP("Trafilane", ";;Tous les fichiers (*)"));
 }
 
 } // namespace
@@ -19,7 +20,8 @@ QString CircuitFilters() {
 IUserPrompts::SaveAnswer CQtPrompts::AskSaveChanges(QWidget* parent, const QString& title) {
     const auto answer = QMessageBox::question(
         parent, QString::fromUtf8(AppTitle),
-        QStringLiteral("Enregistrer les modifications apportées à %1 ?").arg(title),
+        TrText(QT_TRANSLATE_NOOP("Trafilane", "Enregistrer les modifications apportées à %1 ?"))
+            .arg(title),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     switch (answer) {
     case QMessageBox::Yes: return SaveAnswer::Yes;
@@ -33,12 +35,13 @@ void CQtPrompts::ShowMessage(QWidget* parent, const QString& text) {
 }
 
 QString CQtPrompts::GetOpenFileName(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Ouvrir"), QString(),
-                                        CircuitFilters());
+    return QFileDialog::getOpenFileName(parent, TrText(QT_TRANSLATE_NOOP("Trafilane", "Ouvrir")),
+                                        QString(), CircuitFilters());
 }
 
 QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
-    QFileDialog dialog(parent, QStringLiteral("Enregistrer sous"), QString(), CircuitFilters());
+    QFileDialog dialog(parent, TrText(QT_TRANSLATE_NOOP("Trafilane", "Enregistrer sous")),
+                       QString(), CircuitFilters());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(GetDocString(DocFilterExt).mid(1));

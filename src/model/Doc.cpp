@@ -52,8 +52,8 @@ void CDoc::OnNewDocument() {
     SetModifiedFlag(false);
 }
 
-bool CDoc::OnOpenDocument(const std::string& path, std::string& error) {
-    CircuitReadResult result = ReadCircuitFile(path);
+bool CDoc::OnOpenDocument(const std::string& path, std::string& error, Language language) {
+    CircuitReadResult result = ReadCircuitFile(path, language);
     if (!result.ok) {
         error = result.error;
         return false;
@@ -65,9 +65,9 @@ bool CDoc::OnOpenDocument(const std::string& path, std::string& error) {
     return true;
 }
 
-bool CDoc::OnSaveDocument(const std::string& path, std::string& error) {
+bool CDoc::OnSaveDocument(const std::string& path, std::string& error, Language language) {
     const std::vector<std::uint8_t> bytes = WriteCircuit(ToCircuitData());
-    if (!WriteFileAtomically(path, bytes, error))
+    if (!WriteFileAtomically(path, bytes, error, language))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);

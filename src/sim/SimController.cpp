@@ -339,6 +339,12 @@ std::string CSimController::StatisticsText() const {
     return FormatStatisticsText(Traffic().stats, Traffic().carCount);
 }
 
+std::string CSimController::StatisticsText(std::string_view format) const {
+    if (!m_running)
+        return {};
+    return FormatStatisticsText(m_sim.Stats(), m_sim.CarCount(), format);
+}
+
 bool CSimController::OnCommand(int id) {
     switch (id) {
     case ID_SIM_RUN:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CmdTarget.h"
+#include "model/Language.h"
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,9 @@ public:
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
     std::string StatisticsText() const;
+    // The same with the words of `format` (the statistics format in another language: the same
+    // conversions in the same order).
+    std::string StatisticsText(std::string_view format) const;
 
     // Commands of the view's map that need no window of their own.
     bool OnCommand(int id);
@@ -128,6 +133,8 @@ public:
     // Set while a tick runs its batch: a tick of this run that arrives meanwhile is dropped.
     // Each run has its own, so that the runs of several windows never hold one another up.
     bool m_tickRunning = false;
+    // The language of the log error messages; the log lines themselves never change with it.
+    Language m_language = Language::French;
     CSimulation m_sim;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/ViewLanguage.h"
 #include "view/ViewResources.h"
 #include "view/ViewShell.h"
 
@@ -21,6 +22,8 @@ CGraphView::CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSou
     : QAbstractScrollArea(parent), m_ownRandom(std::move(own)), m_doc(doc),
       m_sim(*this, random != nullptr ? *random : *m_ownRandom),
       m_simFrame(CViewResources::Instance()) {
+    // The log's error messages follow the interface, whose language sets the default locale.
+    m_sim.m_language = ViewLanguage();
     m_preview.m_state = PreviewBlocked;
     m_preview.m_x = -10;
     m_preview.m_y = -10;
@@ -129,7 +132,7 @@ void CGraphView::OnGridResized() {
         // The arrays the run was built on are about to go: leave simulation mode first.
         m_sim.ForceStop();
         if (IViewShell* shell = GetViewShell())
-            shell->ShowStatusMessage(QStringLiteral("Simulation arrêtée : la taille de la grille a changé."));
+            shell->ShowStatusMessage(tr("Simulation arrêtée : la taille de la grille a changé."));
     }
     AllocSimArrays();
     RedrawNow();
@@ -192,7 +195,7 @@ void CGraphView::ShowMessage(int stringId) {
     if (stringId != IDS_ERRORS_LEFT)
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
-                         QString::fromUtf8(ErrorsLeftText));
+                         QCoreApplication::translate("Trafilane", ErrorsLeftText));
     // Then the errors are shown: the first one in the middle of the window.
     m_errorIndex = -1;
     OnGoToError(1);
