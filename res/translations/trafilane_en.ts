@@ -179,6 +179,10 @@
         <source>impossible de lire le circuit « %1 » : %2</source>
         <translation>cannot read the circuit &quot;%1&quot;: %2</translation>
     </message>
+    <message>
+        <source>trafilane : %1</source>
+        <translation>trafilane: %1</translation>
+    </message>
 </context>
 <context>
     <name>CPropDlg</name>

@@ -25,8 +25,14 @@ QString Usage() {
         "CPictureExport", "Usage : trafilane --export-png IMAGE.png CIRCUIT.tfl [--cell-size N]"));
 }
 
+// One message on the error stream, after the program's name.
+void Say(const QString& message) {
+    const QString line = Tr(QT_TRANSLATE_NOOP("CPictureExport", "trafilane : %1")).arg(message);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
 int Refuse(const QString& message) {
-    std::fprintf(stderr, "trafilane : %s\n", message.toLocal8Bit().constData());
+    Say(message);
     return 2;
 }
 
@@ -119,7 +125,7 @@ std::optional<int> RunPictureExport(int argc, char** argv) {
     if (const QString tooLarge = ExportSizeProblem(whole.size()); !tooLarge.isEmpty())
         return Refuse(tooLarge);
     if (!ExportPicture(view, whole, request->output, error)) {
-        std::fprintf(stderr, "trafilane : %s\n", error.toLocal8Bit().constData());
+        Say(error);
         return 1;
     }
     return 0;
