@@ -342,7 +342,7 @@ std::string CSimController::StatisticsText() const {
 std::string CSimController::StatisticsText(std::string_view format) const {
     if (!m_running)
         return {};
-    return FormatStatisticsText(m_sim.Stats(), m_sim.CarCount(), format);
+    return FormatStatisticsText(Traffic().stats, Traffic().carCount, format);
 }
 
 bool CSimController::OnCommand(int id) {

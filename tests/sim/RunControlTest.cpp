@@ -162,6 +162,20 @@ TEST_F(RunControlTest, RestartBuildsEverythingAnew) {
     EXPECT_EQ(control.StatisticsText(), StartedText);
 }
 
+// The pane reads the picture taken at the end of the last tick, in whatever words: never the
+// simulation itself, which a worker may be stepping.
+TEST_F(RunControlTest, StatisticsInOtherWordsReadTheLastPicture) {
+    Start();
+    const std::string_view words =
+        "Time %d   Cars %d   Rate %1.2f, %1.2f   Refused %1.2f, %1.2f   Trip %1.1f, %1.1f";
+    control.m_sim.Step();
+    ASSERT_EQ(control.m_sim.Stats().time, 1);
+    EXPECT_EQ(control.StatisticsText(words), "Time 0   Cars 0   Rate 0.00, 0.00   Refused 0.00, "
+                                             "0.00   Trip 0.0, 0.0");
+    control.RefreshTraffic();
+    EXPECT_EQ(control.StatisticsText(words).substr(0, 14), "Time 1   Cars ");
+}
+
 TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {
     control.SetTimerInterval(35);
     EXPECT_EQ(host.Take(), Calls{});

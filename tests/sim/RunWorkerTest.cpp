@@ -318,7 +318,8 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
         }
         if (t % 10 == 5)
             control.OnLogEnable();
-        shown += control.Traffic().cars.size() + control.StatisticsText().size();
+        shown += control.Traffic().cars.size() + control.StatisticsText().size() +
+                 control.StatisticsText("%d %d %1.2f %1.2f %1.2f %1.2f %1.1f %1.1f").size();
         if (t % 20 == 10) {
             control.OnSimPause(); // often in the middle of a tick
             control.OnSimAddObstacle();
