@@ -9,18 +9,6 @@ constexpr int LargeCityCrossroads = 110; // on each side
 constexpr int LargeCityStreet = 6;       // cells of street between two crossroad boxes
 constexpr int LargeCityAvenueEvery = 10; // every tenth row and column is a faster avenue
 
-NodeRecord Record(NodeType type, int x, int y, int orientation, int length,
-                  const NodeProps& props) {
-    NodeRecord r;
-    r.type = type;
-    r.x = x;
-    r.y = y;
-    r.orientation = orientation;
-    r.length = length;
-    r.props = props;
-    return r;
-}
-
 bool IsAvenue(int index) {
     return index % LargeCityAvenueEvery == LargeCityAvenueEvery / 2;
 }
@@ -53,28 +41,28 @@ CircuitData MakeLargeCityExample() {
     data.height = side;
     for (int j = 0; j < LargeCityCrossroads; ++j)
         for (int i = 0; i < LargeCityCrossroads; ++i)
-            data.nodes.push_back(Record(Crossroad, first + i * pitch, first + j * pitch, Up, 0,
+            data.nodes.push_back(MakeNodeRecord(Crossroad, first + i * pitch, first + j * pitch, Up, 0,
                                         CrossroadProps(i, j)));
     constexpr int entrances[] = {6, 3, 8, 4, 5};
     for (int j = 0; j < LargeCityCrossroads; ++j) {
         const int y = first + j * pitch + 1;
         const NodeProps street = Props(IsAvenue(j) ? 4 : 3);
         for (int i = 0; i <= LargeCityCrossroads; ++i)
-            data.nodes.push_back(Record(StraightRoad, first + i * pitch - LargeCityStreet, y, Right,
+            data.nodes.push_back(MakeNodeRecord(StraightRoad, first + i * pitch - LargeCityStreet, y, Right,
                                         LargeCityStreet - 1, street));
         const int birth = IsAvenue(j) ? 15 : entrances[j % 5];
-        data.nodes.push_back(Record(RoadEnd, 0, y, Right, 0, Entrance(birth)));
-        data.nodes.push_back(Record(RoadEnd, side - 1, y, Left, 0, Entrance(birth)));
+        data.nodes.push_back(MakeNodeRecord(RoadEnd, 0, y, Right, 0, Entrance(birth)));
+        data.nodes.push_back(MakeNodeRecord(RoadEnd, side - 1, y, Left, 0, Entrance(birth)));
     }
     for (int i = 0; i < LargeCityCrossroads; ++i) {
         const int x = first + i * pitch + 1;
         const NodeProps street = Props(IsAvenue(i) ? 4 : 3);
         for (int j = 0; j <= LargeCityCrossroads; ++j)
-            data.nodes.push_back(Record(StraightRoad, x, first + j * pitch - LargeCityStreet, Down,
+            data.nodes.push_back(MakeNodeRecord(StraightRoad, x, first + j * pitch - LargeCityStreet, Down,
                                         LargeCityStreet - 1, street));
         const int birth = IsAvenue(i) ? 15 : entrances[(i + 2) % 5];
-        data.nodes.push_back(Record(RoadEnd, x, 0, Down, 0, Entrance(birth)));
-        data.nodes.push_back(Record(RoadEnd, x, side - 1, Up, 0, Entrance(birth)));
+        data.nodes.push_back(MakeNodeRecord(RoadEnd, x, 0, Down, 0, Entrance(birth)));
+        data.nodes.push_back(MakeNodeRecord(RoadEnd, x, side - 1, Up, 0, Entrance(birth)));
     }
     CheckExampleData("large-city", data);
     return data;

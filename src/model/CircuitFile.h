@@ -23,6 +23,11 @@ struct NodeRecord {
     friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
 };
 
+inline NodeRecord MakeNodeRecord(int type, int x, int y, int orientation, int length,
+                                 const NodeProps& props) {
+    return NodeRecord{type, x, y, orientation, length, props};
+}
+
 struct CircuitData {
     std::int32_t width = 20;
     std::int32_t height = 20;

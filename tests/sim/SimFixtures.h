@@ -12,14 +12,7 @@
 // Networks for the simulation tests, built from node records in list order.
 inline NodeRecord Rec(NodeType type, int x, int y, int orientation = 0, int length = 0,
                       NodeProps props = NodeProps{}) {
-    NodeRecord r;
-    r.type = type;
-    r.x = x;
-    r.y = y;
-    r.orientation = orientation;
-    r.length = length;
-    r.props = props;
-    return r;
+    return MakeNodeRecord(type, x, y, orientation, length, props);
 }
 
 inline NodeProps Props(int speedLimit, int newCarProbability = 0, int statistics = 1) {

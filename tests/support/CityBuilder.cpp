@@ -27,14 +27,7 @@ CircuitData MakeCityData(const CityOptions& o) {
     const int pitch = 3 + o.roadLength;
     const int first = o.roadLength + 1; // column and row of the first crossroad's anchor
     const auto add = [&data, &o](NodeType type, int x, int y, int orientation, int length) {
-        NodeRecord r;
-        r.type = type;
-        r.x = x;
-        r.y = y;
-        r.orientation = orientation;
-        r.length = length;
-        r.props = o.props;
-        data.nodes.push_back(r);
+        data.nodes.push_back(MakeNodeRecord(type, x, y, orientation, length, o.props));
     };
     for (int j = 0; j < o.rows; ++j)
         for (int i = 0; i < o.columns; ++i)
