@@ -115,6 +115,18 @@
         <source>image incomplète.</source>
         <translation>incomplete image.</translation>
     </message>
+    <message>
+        <source>Simulation arrêtée : le circuit a changé.</source>
+        <translation>Simulation stopped: the circuit has changed.</translation>
+    </message>
+    <message>
+        <source>Simulation en cours : les propriétés autres que les statistiques s&apos;appliqueront au prochain lancement.</source>
+        <translation>Simulation running: properties other than the statistics will apply at the next start.</translation>
+    </message>
+    <message>
+        <source>Arrêtez la simulation pour modifier le circuit.</source>
+        <translation>Stop the simulation to change the circuit.</translation>
+    </message>
 </context>
 <context>
     <name>CGridSizeDlg</name>
@@ -905,6 +917,64 @@ Previous error</translation>
     <message>
         <source>&amp;Rétablir %1	Ctrl+Y</source>
         <translation>&amp;Redo %1	Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>Restaure la fenêtre à sa taille normale</source>
+        <translation>Restores the window to its normal size</translation>
+    </message>
+    <message>
+        <source>Modifie la position de la fenêtre</source>
+        <translation>Changes the position of the window</translation>
+    </message>
+    <message>
+        <source>Modifie la taille de la fenêtre</source>
+        <translation>Changes the size of the window</translation>
+    </message>
+    <message>
+        <source>Affiche la fenêtre sous forme d&apos;icône</source>
+        <translation>Shows the window as an icon</translation>
+    </message>
+    <message>
+        <source>Affiche la fenêtre en plein écran</source>
+        <translation>Shows the window full screen</translation>
+    </message>
+    <message>
+        <source>Ferme la fenêtre active et propose l&apos;enregistrement des documents</source>
+        <translation>Closes the active window and offers to save the documents</translation>
+    </message>
+    <message>
+        <source>Fenêtre sui&amp;vante</source>
+        <translation>Next &amp;window</translation>
+    </message>
+    <message>
+        <source>Bascule vers la fenêtre de document suivante</source>
+        <translation>Switches to the next document window</translation>
+    </message>
+    <message>
+        <source>Fenêtre &amp;précédente</source>
+        <translation>Pre&amp;vious window</translation>
+    </message>
+    <message>
+        <source>Bascule vers la fenêtre de document précédente</source>
+        <translation>Switches to the previous document window</translation>
+    </message>
+    <message>
+        <source>Impossible de récupérer %1.
+%2</source>
+        <translation>Cannot recover %1.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 (récupéré)</source>
+        <translation>%1 (recovered)</translation>
+    </message>
+    <message>
+        <source>Trafilane s&apos;est arrêté sans enregistrer les modifications de %1.
+Une copie du %2 a été conservée. Voulez-vous la récupérer ?
+Si vous répondez non, la copie sera supprimée.</source>
+        <translation>Trafilane stopped without saving the changes to %1.
+A copy from %2 has been kept. Do you want to recover it?
+If you answer no, the copy will be deleted.</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/PropDlg.h"
 #include "app/QtPrompts.h"
+#include "app/RecoveryFiles.h"
 #include "app/SimBar.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
@@ -110,12 +111,7 @@ bool CApp::InitInstance(const QStringList& files) {
     m_mainFrame = std::make_unique<CMainFrame>();
     SetViewShell(this);
 
-    m_mainFrame->show();
-    // The Properties window places and shows itself from the stored placement; it is shown
-    // after the main window so that it starts above it.
-    g_propDlg = new CPropDlg(m_mainFrame.get());
-    g_propDlg->OnInitDialog();
-
+    // The command line first: a file that cannot be opened is reported before any window shows.
     bool opened = files.isEmpty() ? m_docTemplate->OpenDocumentFile(QString()) != nullptr : false;
     for (const QString& file : files)
         opened = (m_docTemplate->OpenDocumentFile(file) != nullptr) || opened;
@@ -123,15 +119,37 @@ bool CApp::InitInstance(const QStringList& files) {
         ExitInstance();
         return false;
     }
+
+    m_mainFrame->show();
+    // The Properties window places and shows itself from the stored placement; it is shown
+    // after the main window so that it starts above it.
+    g_propDlg = new CPropDlg(m_mainFrame.get());
+    g_propDlg->OnInitDialog();
+    g_propDlg->LoadSelection(GetActiveDocument());
+    m_recovery = std::make_unique<CRecoveryFiles>(*m_docTemplate);
+    OfferRecoveredCircuits();
     m_mainFrame->UpdateFrameMenu();
     OnIdle();
     return true;
+}
+
+void CApp::OfferRecoveredCircuits() {
+    bool restored = false;
+    for (const RecoveredCircuit& circuit : CRecoveryFiles::FindOrphans()) {
+        if (m_prompts->AskRestoreRecovered(m_mainFrame.get(), circuit.title, circuit.written))
+            restored = m_docTemplate->OpenRecovered(circuit.file, circuit.originalPath, circuit.title) != nullptr || restored;
+        CRecoveryFiles::Discard(circuit);
+    }
+    // A restored circuit is copied again at once: a second crash must not lose it.
+    if (restored)
+        m_recovery->WriteNow();
 }
 
 void CApp::ExitInstance() {
     if (m_mainFrame)
         m_mainFrame->CloseAllWithoutAsking();
     m_mainFrame.reset();
+    m_recovery.reset();
     m_docTemplate.reset();
     SetViewShell(nullptr);
 }

@@ -16,6 +16,7 @@ class CDocTemplate;
 class CGraphView;
 class CMainFrame;
 class CQtPrompts;
+class CRecoveryFiles;
 class IUserPrompts;
 
 // The application: holds the default properties every new node receives, the document template, the main frame and the settings. It is the shell
@@ -48,6 +49,8 @@ public:
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     CDocTemplate& DocTemplate() { return *m_docTemplate; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
+    // The copies of modified circuits kept against a crash; null outside a run.
+    CRecoveryFiles* Recovery() const { return m_recovery.get(); }
     IUserPrompts& Prompts() { return *m_prompts; }
     // Tests answer the modal questions themselves; null restores the real dialogs.
     void SetPrompts(IUserPrompts* prompts);
@@ -80,6 +83,8 @@ protected:
 private:
     void LoadQtTranslations();
     void OnFileOpen();
+    // Offers the copies that earlier runs left behind, one by one.
+    void OfferRecoveredCircuits();
 
     Language m_language = Language::French;
     CRecentFileList m_recentFiles{RecentFileCount};
@@ -87,6 +92,7 @@ private:
     IUserPrompts* m_prompts = nullptr;
     std::unique_ptr<CDocTemplate> m_docTemplate;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CRecoveryFiles> m_recovery;
     bool m_idlePending = false;
 };
 

@@ -30,6 +30,7 @@ protected:
 
 private:
     void Destroy();
+    void SetUpSystemMenu();
 
     CDoc* m_doc;
     CGraphView* m_view = nullptr;

@@ -4,7 +4,9 @@
 #include "app/ChildFrame.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/RecoveryFiles.h"
 #include "app/UserPrompts.h"
+#include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "view/DocCommands.h"
 
@@ -64,6 +66,35 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
         theApp->RecentFiles().Add(full);
         theApp->RecentFiles().Save();
     }
+    CDoc* added = doc.get();
+    AddDocument(std::move(doc));
+    CreateNewFrame(added);
+    return added;
+}
+
+CDoc* CDocTemplate::OpenRecovered(const QString& copy, const QString& originalPath, const QString& title) {
+    auto doc = std::make_unique<CDoc>();
+    doc->OnNewDocument();
+    const CircuitReadResult read = ReadCircuitFile(EncodePath(copy), theApp->UiLanguage());
+    std::string error = read.error;
+    if (!read.ok || !doc->LoadFrom(read.data, error, theApp->UiLanguage())) {
+        theApp->Prompts().ShowMessage(
+            theApp->MainFrame(),
+            TrText(QT_TRANSLATE_NOOP("Trafilane", "Impossible de récupérer %1.\n%2"))
+                .arg(title, QString::fromUtf8(error)));
+        return nullptr;
+    }
+    if (!originalPath.isEmpty() && FindOpenDocument(originalPath) == nullptr) {
+        doc->SetPathName(EncodePath(originalPath));
+        SetTitleFromPath(doc.get());
+    } else if (!originalPath.isEmpty()) {
+        const QString recovered = TrText(QT_TRANSLATE_NOOP("Trafilane", "%1 (récupéré)"));
+        doc->SetTitle(recovered.arg(title).toStdString());
+    } else {
+        ++m_untitledCount;
+        doc->SetTitle((GetDocString(DocBaseName) + QString::number(m_untitledCount)).toStdString());
+    }
+    doc->SetModifiedFlag(true);
     CDoc* added = doc.get();
     AddDocument(std::move(doc));
     CreateNewFrame(added);
@@ -142,6 +173,8 @@ bool CDocTemplate::DoSave(CDoc* doc, bool askName) {
     }
     if (CDocCommands* commands = CommandsOf(doc))
         commands->MarkClean();
+    if (CRecoveryFiles* recovery = theApp->Recovery())
+        recovery->Forget(doc);
     SetTitleFromPath(doc);
     theApp->RecentFiles().Add(path);
     theApp->RecentFiles().Save();
@@ -170,6 +203,8 @@ void CDocTemplate::OnFrameClosed(CDoc* doc) {
         UpdateFrameTitles(doc);
         return;
     }
+    if (CRecoveryFiles* recovery = theApp->Recovery())
+        recovery->Forget(doc);
     m_commands.erase(doc);
     std::erase_if(m_docs, [doc](const auto& d) { return d.get() == doc; });
 }

@@ -24,6 +24,10 @@ public:
     // Empty path: a new circuit. A circuit already open is only brought to the front. A file
     // that cannot be read is reported and nothing else changes (null is returned).
     CDoc* OpenDocumentFile(const QString& path);
+    // Opens the copy of a circuit that survived an earlier run, modified, under its own name
+    // and path (none when that file is open already). A copy that cannot be read is reported
+    // and null returned.
+    CDoc* OpenRecovered(const QString& copy, const QString& originalPath, const QString& title);
     // One more window onto `doc`.
     CChildFrame* CreateNewFrame(CDoc* doc);
 

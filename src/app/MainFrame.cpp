@@ -151,11 +151,24 @@ void CMainFrame::CloseAllWithoutAsking() {
 }
 
 void CMainFrame::UpdateTitle() {
-    // A maximised circuit window adds its caption to this one; the modified mark follows the
-    // active document.
     CChildFrame* frame = GetActiveFrame();
-    const bool shown = windowTitle().contains(QLatin1String("[*]"));
-    setWindowModified(shown && frame != nullptr && frame->isWindowModified());
+    QString title = QString::fromUtf8(AppTitle);
+    const QString caption = frame != nullptr ? frame->windowTitle() : QString();
+    if (!QString(caption).remove(QStringLiteral("[*]")).isEmpty())
+        title += QStringLiteral(" - ") + caption;
+    m_settingTitle = true;
+    setWindowTitle(title);
+    setWindowModified(frame != nullptr && frame->isWindowModified());
+    m_settingTitle = false;
+}
+
+// A maximised circuit window writes its own form of the caption into this one, and puts back
+// what it found when it is restored: the caption is always ours again.
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    const bool caption = event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange;
+    if (caption && !m_settingTitle && m_mdiArea != nullptr)
+        UpdateTitle();
 }
 
 // --- Closing, dropping ---------------------------------------------------------------------------

@@ -72,6 +72,8 @@ public:
 
     // Idle work: activation, menu bar, command states, panes.
     void OnIdleUpdate();
+    // "Trafilane - <circuit window's caption>" with its modified mark, whatever the window's
+    // state; "Trafilane" alone without a circuit window.
     void UpdateTitle();
 
     bool OnCommand(int id) override;
@@ -82,6 +84,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
@@ -120,6 +123,7 @@ private:
     QList<QMenu*> m_circuitMenus;
     bool m_circuitMenuShown = false;
     bool m_menuBuilt = false;
+    bool m_settingTitle = false;
 
     QPointer<CChildFrame> m_activeFrame;
 };

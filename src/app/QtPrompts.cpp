@@ -6,6 +6,8 @@
 #include "view/DocCommands.h"
 
 #include <QFileDialog>
+#include <QDateTime>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -28,6 +30,19 @@ IUserPrompts::SaveAnswer CQtPrompts::AskSaveChanges(QWidget* parent, const QStri
     case QMessageBox::No: return SaveAnswer::No;
     default: return SaveAnswer::Cancel;
     }
+}
+
+bool CQtPrompts::AskRestoreRecovered(QWidget* parent, const QString& title, const QDateTime& written) {
+    const QString when = QLocale().toString(written.toLocalTime(), QLocale::ShortFormat);
+    const auto answer = QMessageBox::question(
+        parent, QString::fromUtf8(AppTitle),
+        TrText(QT_TRANSLATE_NOOP("Trafilane",
+                                 "Trafilane s'est arrêté sans enregistrer les modifications de %1.\n"
+                                 "Une copie du %2 a été conservée. Voulez-vous la récupérer ?\n"
+                                 "Si vous répondez non, la copie sera supprimée."))
+            .arg(title, when),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer == QMessageBox::Yes;
 }
 
 void CQtPrompts::ShowMessage(QWidget* parent, const QString& text) {

@@ -11,4 +11,5 @@ public:
     QString GetSaveFileName(QWidget* parent, const QString& proposed) override;
     bool AskGridSize(QWidget* parent, GridSizeRequest& request) override;
     void ShowAbout(QWidget* parent) override;
+    bool AskRestoreRecovered(QWidget* parent, const QString& title, const QDateTime& written) override;
 };

@@ -69,14 +69,35 @@ QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id, bool permanent) {
     pane->setTextFormat(Qt::PlainText);
     pane->setMargin(1);
     const QString format = TrText(PaneFormat(id));
-    const int margins = 2 * (pane->frameWidth() + pane->margin()) + 4;
-    pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(format) + margins);
+    const int width = PaneWidth(pane, format);
+    pane->setFixedWidth(width);
+    pane->setProperty("formatWidth", width);
     pane->setProperty("indicatorId", id);
     if (permanent)
         bar->addPermanentWidget(pane);
     else
         bar->addWidget(pane);
     return pane;
+}
+
+int CStatusPanes::PaneWidth(const QLabel* pane, const QString& text) {
+    const int margins = 2 * (pane->frameWidth() + pane->margin()) + 4;
+    return pane->fontMetrics().horizontalAdvance(text) + margins;
+}
+
+// A pane is as wide as its format string, or wider while its text needs more room; it keeps its
+// widest until it is emptied, so that it does not flicker as numbers come and go.
+void CStatusPanes::SetPaneText(QLabel* pane, const QString& text) {
+    pane->setText(text);
+    const int formatWidth = pane->property("formatWidth").toInt();
+    if (text.isEmpty()) {
+        if (pane->width() != formatWidth)
+            pane->setFixedWidth(formatWidth);
+        return;
+    }
+    const int needed = PaneWidth(pane, text);
+    if (needed > pane->minimumWidth())
+        pane->setFixedWidth(needed);
 }
 
 QLabel* CStatusPanes::Pane(int id) const {
@@ -134,10 +155,10 @@ QString CStatusPanes::StatsText(const CGraphView* view) {
 }
 
 void CStatusPanes::Update(const CGraphView* view, QPoint globalCursor) {
-    m_stats->setText(StatsText(view));
-    m_cell->setText(PositionText(ID_INDICATOR_CELL, view, globalCursor));
-    m_unit->setText(PositionText(ID_INDICATOR_UNIT, view, globalCursor));
-    m_source->setText(SourceText(view, globalCursor));
+    SetPaneText(m_stats, StatsText(view));
+    SetPaneText(m_cell, PositionText(ID_INDICATOR_CELL, view, globalCursor));
+    SetPaneText(m_unit, PositionText(ID_INDICATOR_UNIT, view, globalCursor));
+    SetPaneText(m_source, SourceText(view, globalCursor));
     m_caps->setText(m_capsLock.value_or(false) ? TrText("MAJ") : QString());
     m_num->setText(m_numLock.value_or(false) ? QStringLiteral("NUM") : QString());
 }

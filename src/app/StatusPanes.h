@@ -20,7 +20,7 @@ enum IndicatorId : int {
 };
 
 // The status bar's panes after the message pane: statistics, cell, unit, road end, caps lock and
-// num lock. Each pane is as wide as its format string and keeps that width whatever it shows.
+// num lock. Each pane is at least as wide as its format string, and widens to show its whole text.
 class CStatusPanes {
 public:
     explicit CStatusPanes(QStatusBar* bar);
@@ -43,6 +43,8 @@ public:
 
 private:
     QLabel* AddPane(QStatusBar* bar, int id, bool permanent);
+    static int PaneWidth(const QLabel* pane, const QString& text);
+    static void SetPaneText(QLabel* pane, const QString& text);
 
     QLabel* m_idle = nullptr;
     QLabel* m_stats = nullptr;

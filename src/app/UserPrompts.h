@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDateTime;
 class QWidget;
 struct GridSizeRequest;
 
@@ -23,4 +24,6 @@ public:
     // The grid size dialog: false when cancelled, else the accepted size in `request`.
     virtual bool AskGridSize(QWidget* parent, GridSizeRequest& request) = 0;
     virtual void ShowAbout(QWidget* parent) = 0;
+    // A copy of `title` written at `written` survived the end of an earlier run: true to open it.
+    virtual bool AskRestoreRecovered(QWidget* parent, const QString& title, const QDateTime& written) = 0;
 };

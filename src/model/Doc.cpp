@@ -58,7 +58,7 @@ bool CDoc::OnOpenDocument(const std::string& path, std::string& error, Language 
         error = result.error;
         return false;
     }
-    if (!LoadFrom(result.data, error))
+    if (!LoadFrom(result.data, error, language))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);
@@ -74,9 +74,9 @@ bool CDoc::OnSaveDocument(const std::string& path, std::string& error, Language 
     return true;
 }
 
-bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
+bool CDoc::LoadFrom(const CircuitData& data, std::string& error, Language language) {
     // The list must never hold a node that cannot be stamped, whoever built `data`.
-    if (std::string problem = CircuitDataProblem(data); !problem.empty()) {
+    if (std::string problem = CircuitDataProblem(data, language); !problem.empty()) {
         error = std::move(problem);
         return false;
     }
@@ -85,7 +85,8 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
     NodeList nodes;
     try {
         if (!AllocateGrid(data.width, data.height, grid)) {
-            error = "Mémoire insuffisante pour une grille de cette taille.";
+            error = InLanguage(language, "Mémoire insuffisante pour une grille de cette taille.",
+                               "Not enough memory for a grid of this size.");
             return false;
         }
         nodes.reserve(data.nodes.size());
@@ -100,7 +101,8 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
             nodes.push_back(std::move(node));
         }
     } catch (const std::bad_alloc&) {
-        error = "Mémoire insuffisante pour charger ce circuit.";
+        error = InLanguage(language, "Mémoire insuffisante pour charger ce circuit.",
+                           "Not enough memory to load this circuit.");
         return false;
     }
     NotifyNodesDeleting(false);
@@ -164,7 +166,14 @@ Size CDoc::GetGridSizeLimits() const {
 
 // --- Changes -----------------------------------------------------------------------------------
 
+void CDoc::NotifyEdited(const CDocEdit& edit) {
+    const bool shape = edit.ChangesShape();
+    for (IDocObserver* v : m_views)
+        v->OnNetworkEdited(shape);
+}
+
 void CDoc::Record(std::unique_ptr<CDocEdit> edit) {
+    NotifyEdited(*edit);
     if (m_editListener != nullptr)
         m_editListener->OnEdit(std::move(edit));
 }

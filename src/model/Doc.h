@@ -57,7 +57,8 @@ public:
                         Language language = Language::French);
     // Replaces the whole network by `data`, as a load does. Data the reader would refuse is
     // refused here too, and the document is left untouched.
-    bool LoadFrom(const CircuitData& data, std::string& error);
+    bool LoadFrom(const CircuitData& data, std::string& error,
+                  Language language = Language::French);
     CircuitData ToCircuitData() const;
 
     // --- Queries --------------------------------------------------------------------------
@@ -97,6 +98,8 @@ public:
     // Selects the node covering each cell of `cells` that lies in the grid. Sends nothing.
     void SelectNodesInCells(const Rect& cells);
     void NotifySelectionChanged();
+    // Tells the views that `edit` was made, undone or redone.
+    void NotifyEdited(const CDocEdit& edit);
     // The tool changed: a node tool clears the selection; the views take the new preview.
     void OnToolChanged(bool nodeTool);
 

@@ -20,6 +20,9 @@ public:
     virtual void OnUpdate(int hint) = 0;
     // The modified flag, the title or the path changed (window captions follow it).
     virtual void OnDocStateChanged() {}
+    // An edit of the circuit was made, undone or redone; `shapeChanged` is false for one that
+    // left the network's shape alone (properties).
+    virtual void OnNetworkEdited(bool shapeChanged) { (void)shapeChanged; }
     // These nodes are about to be destroyed: drop every reference to them.
     virtual void OnNodesDeleting(const std::vector<const CNode*>& nodes) { (void)nodes; }
 };

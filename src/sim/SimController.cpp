@@ -325,6 +325,17 @@ void CSimController::SyncStatisticsFlags() {
     }
 }
 
+void CSimController::StopRun() {
+    if (!m_running)
+        return;
+    if (m_timerActive)
+        StopTicking();
+    m_running = false;
+    DropBatch();
+    m_host.RedrawNow();
+    m_host.RefreshStatusPanes();
+}
+
 void CSimController::ForceStop() {
     if (m_timerActive)
         m_host.KillTimer();

@@ -93,6 +93,9 @@ public:
     // Stops the worker for good: waits for the step in progress. A host that calls StartTick
     // calls this before it goes, so that no tick wakes it any more.
     void Shutdown();
+    // Stops a run as the run command does, without its check of the network: the window
+    // returns to editing; cars, statistics and log stay.
+    void StopRun();
     // Leaves simulation mode without any check (the network the run was built from is gone):
     // stops the timer; cars, statistics and log stay. The caller redraws.
     void ForceStop();

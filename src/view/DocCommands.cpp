@@ -32,13 +32,17 @@ public:
     CEditCommand(CDoc& doc, std::unique_ptr<CDocEdit> edit)
         : QUndoCommand(Tr(edit->Name())), m_doc(doc), m_edit(std::move(edit)) {}
 
-    void undo() override { m_edit->Revert(m_doc); }
+    void undo() override {
+        m_edit->Revert(m_doc);
+        m_doc.NotifyEdited(*m_edit);
+    }
     void redo() override {
         if (m_applied) {
             m_applied = false;
             return;
         }
         m_edit->Apply(m_doc);
+        m_doc.NotifyEdited(*m_edit);
     }
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {

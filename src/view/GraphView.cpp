@@ -170,6 +170,20 @@ void CGraphView::OnNodesDeleting(const std::vector<const CNode*>& nodes) {
     m_sim.OnNodesDeleting(nodes);
 }
 
+// A run drives its cars on the network it was built from: a change of the network's shape ends
+// it. Properties other than the statistics flag reach a run only when it starts.
+void CGraphView::OnNetworkEdited(bool shapeChanged) {
+    if (!m_sim.m_running)
+        return;
+    if (shapeChanged)
+        m_sim.StopRun();
+    if (IViewShell* shell = GetViewShell())
+        shell->ShowStatusMessage(
+            shapeChanged ? tr("Simulation arrêtée : le circuit a changé.")
+                         : tr("Simulation en cours : les propriétés autres que les "
+                              "statistiques s'appliqueront au prochain lancement."));
+}
+
 void CGraphView::OnActivateView(bool activate) {
     IViewShell* shell = GetViewShell();
     if (shell == nullptr)

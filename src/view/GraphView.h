@@ -106,6 +106,7 @@ protected:
     void OnUpdate(int hint) override;
     void OnDocStateChanged() override;
     void OnNodesDeleting(const std::vector<const CNode*>& nodes) override;
+    void OnNetworkEdited(bool shapeChanged) override;
 
     // ISimHost
     void SetTimer(int intervalMs) override;
@@ -124,6 +125,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // GraphViewWheel.cpp: scrolling by cells, Ctrl+wheel zoom.
     void wheelEvent(QWheelEvent* event) override;
@@ -209,6 +211,8 @@ private:
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};
     CNode m_preview;
+    // The left button went down in this view and has not come up since.
+    bool m_leftPressSeen = false;
     // A release this view did not see the press of leaves the selection alone.
     bool m_movingSelection = true;
     Offset m_moveOffset{0, 0};

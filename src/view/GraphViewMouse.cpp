@@ -3,11 +3,14 @@
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "view/ViewResources.h"
+#include "view/ViewShell.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+
+#include <utility>
 
 // --- Qt events ----------------------------------------------------------------------------------
 
@@ -23,6 +26,7 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
     }
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (event->button() == Qt::LeftButton) {
+        m_leftPressSeen = true;
         UpdateCursor(point, event->buttons());
         OnLButtonDown(ctrl, point);
     } else if (event->button() == Qt::RightButton) {
@@ -31,10 +35,14 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The second press of a quick pair arrives as a double-click: it is a press like any other.
+void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
 void CGraphView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-    const bool leftDown = event->buttons().testFlag(Qt::LeftButton);
+    // A button held down since before this view saw it pressed drags nothing.
+    const bool leftDown = event->buttons().testFlag(Qt::LeftButton) && m_leftPressSeen;
     if (m_paste) {
         MovePaste(ToViewPixel(point));
         event->accept();
@@ -59,6 +67,9 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event) {
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
+        return;
+    // Only the release of a press this view saw ends a click, a band or a move.
+    if (!std::exchange(m_leftPressSeen, false))
         return;
     if (m_pending) {
         // A click: the release belongs to the press and goes no further.
@@ -100,8 +111,13 @@ bool CGraphView::LeftButtonBlocked() const {
 }
 
 void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
-    if (LeftButtonBlocked() || m_doc == nullptr)
+    if (m_doc == nullptr)
         return;
+    if (LeftButtonBlocked()) {
+        if (IViewShell* shell = GetViewShell())
+            shell->ShowStatusMessage(tr("Arrêtez la simulation pour modifier le circuit."));
+        return;
+    }
     m_lastMouse = point;
     const Point p = ToViewPixel(point);
     const Point cell = PixelToCell(p);

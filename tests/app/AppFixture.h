@@ -50,6 +50,14 @@ public:
         return true;
     }
     void ShowAbout(QWidget*) override { ++aboutShown; }
+    bool AskRestoreRecovered(QWidget*, const QString& title, const QDateTime&) override {
+        restoreQuestions.append(title);
+        if (restoreAnswers.empty())
+            return false;
+        const bool a = restoreAnswers.front();
+        restoreAnswers.pop_front();
+        return a;
+    }
 
     std::deque<SaveAnswer> saveAnswers; // empty: cancel
     QStringList saveQuestions;
@@ -61,6 +69,8 @@ public:
     std::optional<GridSizeRequest> gridAnswer;
     std::vector<GridSizeRequest> gridRequests;
     int aboutShown = 0;
+    std::deque<bool> restoreAnswers; // empty: no
+    QStringList restoreQuestions;
 
 private:
     static QString Take(std::deque<QString>& q) {
@@ -86,7 +96,8 @@ inline QVariant ReadSetting(const QString& key) {
 // One run of the program: start-up with the given files (a new circuit when none) and scripted
 // prompts, then, at the end of the scope, every window closed without asking.
 struct AppSession {
-    explicit AppSession(const QStringList& files = {}) {
+    explicit AppSession(const QStringList& files = {}, std::deque<bool> restoreAnswers = {}) {
+        prompts.restoreAnswers = std::move(restoreAnswers);
         theApp->SetPrompts(&prompts);
         started = theApp->InitInstance(files);
         QCoreApplication::processEvents();

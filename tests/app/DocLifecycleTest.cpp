@@ -1,6 +1,8 @@
 #include "app/AppFixture.h"
 #include "app/AppTestRegistry.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -143,6 +145,34 @@ private slots:
     }
 
     // "&Fermer" closes every window of the circuit after one question.
+    // The main window's caption names the active circuit window and carries its modified mark,
+    // whether that window is maximised, restored or minimised.
+    void mainCaptionNamesTheActiveWindow() {
+        AppSession app;
+        CChildFrame* frame = app.Frames().front();
+        const std::vector<std::function<void()>> states = {
+            [frame] { frame->showNormal(); }, [frame] { frame->showMinimized(); },
+            [frame] { frame->showMaximized(); }, [frame] { frame->showNormal(); }};
+        for (bool modified : {false, true}) {
+            if (modified)
+                app.Doc()->AddNode(MakeNode(RoadEnd, 3, 3, Right));
+            for (const auto& state : states) {
+                state();
+                AppSession::Settle();
+                QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Trafilane - Trafilane1[*]"));
+                QCOMPARE(app.Frame()->isWindowModified(), modified);
+            }
+        }
+        QVERIFY(app.Frame()->RouteCommand(ID_WINDOW_NEW));
+        AppSession::Settle();
+        QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Trafilane - Trafilane1:2[*]"));
+        app.prompts.saveAnswers = {IUserPrompts::SaveAnswer::No};
+        QVERIFY(app.Frame()->RouteCommand(ID_FILE_CLOSE));
+        AppSession::Settle();
+        QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Trafilane"));
+        QVERIFY(!app.Frame()->isWindowModified());
+    }
+
     void closeCommandClosesEveryWindow() {
         AppSession app;
         QVERIFY(app.Frame()->RouteCommand(ID_WINDOW_NEW));

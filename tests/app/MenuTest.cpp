@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -149,6 +150,38 @@ private slots:
     }
 
     // A menu shows the state of the moment it opens, not that of the last idle time.
+    // The entries of a circuit window's own menu have prompts, shown in the status bar while
+    // one is highlighted.
+    void systemMenuPrompts() {
+        AppSession app;
+        QMenu* menu = app.Frames().front()->systemMenu();
+        QVERIFY(menu);
+        QStringList tips;
+        std::vector<QAction*> entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                tips.append(a->statusTip());
+                entries.push_back(a);
+            }
+        const QStringList expected = {
+            "Restaure la fenêtre à sa taille normale",
+            "Modifie la position de la fenêtre",
+            "Modifie la taille de la fenêtre",
+            "Affiche la fenêtre sous forme d'icône",
+            "Affiche la fenêtre en plein écran",
+            "", // stay on top: no counterpart
+            "Bascule vers la fenêtre de document suivante",
+            "Bascule vers la fenêtre de document précédente",
+            "Ferme la fenêtre active et propose l'enregistrement des documents",
+        };
+        QCOMPARE(tips, expected);
+        menu->popup(app.Frame()->mapToGlobal(QPoint(100, 100)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(entries[3]); // minimise: enabled in a maximised window
+        QCOMPARE(app.Frame()->statusBar()->currentMessage(), expected[3]);
+        menu->hide();
+    }
+
     void menusRefreshWhenAboutToShow() {
         AppSession app;
         app.Frame()->UpdateCommandUI();

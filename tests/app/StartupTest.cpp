@@ -127,6 +127,30 @@ private slots:
         QVERIFY(theApp->RecentFiles().Files().isEmpty() ||
                 !theApp->RecentFiles().Files().contains(damaged));
     }
+
+    // No window shows before the command line was carried out: the refusal of a damaged file
+    // comes alone.
+    void nothingShowsBeforeTheCommandLine() {
+        QTemporaryDir dir;
+        const QString damaged = dir.filePath(QStringLiteral("damaged.tfl"));
+        QFile out(damaged);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("not a circuit");
+        out.close();
+        CScriptedPrompts prompts;
+        bool windowShown = true;
+        prompts.onMessage = [&windowShown] {
+            windowShown = (theApp->MainFrame() != nullptr && theApp->MainFrame()->isVisible()) ||
+                          (g_propDlg != nullptr && g_propDlg->isVisible());
+        };
+        theApp->SetPrompts(&prompts);
+        const bool started = theApp->InitInstance({damaged});
+        theApp->ExitInstance();
+        theApp->SetPrompts(nullptr);
+        QVERIFY(!started);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(!windowShown);
+    }
 };
 
 static RegisterAppTest<StartupTest> s_register;

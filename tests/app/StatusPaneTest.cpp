@@ -103,8 +103,8 @@ private slots:
         QCOMPARE(CStatusPanes::StatsText(view), QString());
     }
 
-    // Every tick refreshes the panes at once, without waiting for idle time; the panes keep the
-    // width of their format whatever they show.
+    // Every tick refreshes the panes at once, without waiting for idle time. A pane is as wide as
+    // its format, wider while its numbers need it, and back to its format once emptied.
     void ticksRefreshThePanes() {
         AppSession app;
         StartRun(app);
@@ -117,6 +117,22 @@ private slots:
         app.View()->Sim().m_stepsPerTick = 1000;
         app.View()->Sim().OnTimer(1);
         QVERIFY(stats->text().startsWith(QStringLiteral("Temps 1001   ")));
+        QCOMPARE(stats->width(), width);
+
+        SimStats& big = app.View()->Sim().m_sim.Stats();
+        big.time = 123456789012;
+        big.generated = 98765432109;
+        big.arrived = 1;
+        big.tripTimeTotal = 1234567890123;
+        app.View()->Sim().RefreshTraffic();
+        app.Frame()->UpdateStatusPanes();
+        QVERIFY(stats->text().startsWith(QStringLiteral("Temps 123456789012   ")));
+        QVERIFY(stats->text().contains(QStringLiteral("Trajet 1234567890123.0")));
+        QVERIFY(stats->width() > width);
+        QVERIFY(stats->contentsRect().width() >= stats->fontMetrics().horizontalAdvance(stats->text()));
+
+        QVERIFY(app.Frame()->RouteCommand(ID_SIM_RUN)); // stops: the pane empties
+        app.Frame()->UpdateStatusPanes();
         QCOMPARE(stats->width(), width);
     }
 

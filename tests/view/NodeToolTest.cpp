@@ -164,6 +164,18 @@ private slots:
             QCOMPARE(f.view->Preview().m_orientation, 1);
     }
 
+    // Three quick right clicks turn the T junction preview three times: the second of a quick
+    // pair counts as much as the first.
+    void quickRightClicksEachTurn() {
+        ViewFixture f;
+        f.Tool(ID_TOOL_TJUNCTION);
+        const QPoint p = CellPoint(5, 5);
+        QTest::mouseClick(f.Vp(), Qt::RightButton, {}, p);
+        f.SecondClick(p, Qt::RightButton);
+        QTest::mouseClick(f.Vp(), Qt::RightButton, {}, p);
+        QCOMPARE(f.view->Preview().m_orientation, 3);
+    }
+
     // The rotation commands need a selection unless the T junction tool is current.
     void rotationEnabled_data() {
         QTest::addColumn<int>("tool");

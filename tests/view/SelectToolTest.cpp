@@ -197,6 +197,59 @@ private slots:
         QVERIFY(!IsSelected(f.b));
     }
 
+    // A quick second click is a click like the first, whatever the drag before it left behind.
+    void quickSecondClick_data() {
+        QTest::addColumn<bool>("bandFirst");
+        QTest::addColumn<QPoint>("cell");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("expectA");
+        QTest::addColumn<bool>("expectB");
+        QTest::newRow("ctrl twice on a node: selected, then not") << false << QPoint(6, 2) << true << true << false;
+        QTest::newRow("twice on a node: selected") << false << QPoint(6, 2) << false << false << true;
+        // The release of the second click must not close the band of the drag before it again.
+        QTest::newRow("after a band, twice on an empty cell: nothing selected")
+            << true << QPoint(12, 8) << false << false << false;
+    }
+    void quickSecondClick() {
+        QFETCH(bool, bandFirst);
+        QFETCH(QPoint, cell);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, expectA);
+        QFETCH(bool, expectB);
+        TwoNodes f(true, false);
+        if (bandFirst) {
+            f.Drag(CellPoint(1, 1), CellPoint(7, 3));
+            QVERIFY(IsSelected(f.a) && IsSelected(f.b));
+        }
+        const QPoint p = CellPoint(cell.x(), cell.y());
+        const Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        f.Click(p, mods);
+        f.SecondClick(p, Qt::LeftButton, mods);
+        QCOMPARE(IsSelected(f.a), expectA);
+        QCOMPARE(IsSelected(f.b), expectB);
+        QCOMPARE(f.a->m_x, 2);
+        QCOMPARE(f.b->m_x, 6);
+    }
+
+    // A pointer moved with the button held since before this view saw it go down moves
+    // nothing, even right after a move of the selection.
+    void moveWithoutPress() {
+        TwoNodes f(true, false);
+        f.Drag(CellPoint(2, 2), CellPoint(4, 2));
+        QCOMPARE(f.a->m_x, 4);
+        const QPoint to = CellPoint(8, 6);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), f.Vp()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Vp(), &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), f.Vp()->mapToGlobal(QPointF(to)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Vp(), &release);
+        QCOMPARE(f.a->m_x, 4);
+        QCOMPARE(f.a->m_y, 2);
+        QVERIFY(IsSelected(f.a));
+        QVERIFY(!IsSelected(f.b));
+    }
+
     // The move cursor over a road cell of a selected node, the arrow elsewhere.
     void moveCursor() {
         TwoNodes f(true, false);

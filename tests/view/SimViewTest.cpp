@@ -1,5 +1,6 @@
 // The view while its simulation runs, and the run and log commands that need a window.
 #include "sim/RunFixtures.h"
+#include "support/ModelFixtures.h"
 #include "support/CityBuilder.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
@@ -75,20 +76,32 @@ struct Runnable : ViewFixture {
 class SimViewTest : public QObject {
     Q_OBJECT
 private slots:
+    // The refusal comes first; once it is closed the error display is on, the first error in
+    // the middle of the window and their number in the status bar.
     void runRefusedWithErrors() {
-        ViewFixture f;
-        f.Add(RoadEnd, 5, 5, Right);
+        RecordingShell shell;
+        ViewFixture f(100, 100);
+        f.Add(RoadEnd, 60, 80, Right); // one error, on its right side at x = 61
+        f.view->m_showErrors = false;
         QString text;
-        ModalScript script({[&text](QWidget* w) {
+        bool shownAtRefusal = true;
+        ModalScript script({[&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             text = box->text();
+            shownAtRefusal = f.view->m_showErrors;
             box->accept();
         }});
         QVERIFY(f.view->OnCommand(ID_SIM_RUN));
         QVERIFY(script.Done());
         QCOMPARE(text, QString::fromUtf8(ErrorsLeftText));
         QVERIFY(!f.view->Sim().m_running);
+        QVERIFY(!shownAtRefusal);
+        QVERIFY(f.view->m_showErrors);
+        QCOMPARE(f.view->ScrollPosition().x + f.Vp()->width() / 2, 61 * 32);
+        QCOMPARE(f.view->ScrollPosition().y + f.Vp()->height() / 2, 80 * 32 + 16);
+        QVERIFY(!shell.messages.empty());
+        QCOMPARE(shell.messages.back(), QStringLiteral("Erreur de connexion 1 sur 1."));
     }
 
     // While running, every node is drawn in the Unselected colours; stopping brings back the
@@ -295,6 +308,97 @@ private slots:
         QVERIFY(f.view->Sim().IsLogOpen());
         QVERIFY(f.view->Sim().m_logEnabled);
         QCOMPARE(QString::fromStdString(f.view->Sim().LogPath()), chosen + ".csv");
+    }
+
+    // A change of the network's shape, through whichever window, its undo and its redo stop the
+    // runs of every window on the circuit, paused or not; a Properties apply stops none.
+    void editsStopRuns() {
+        struct Case {
+            const char* name;
+            std::function<void(Runnable&)> before; // made before the runs start
+            std::function<void(Runnable&)> edit;
+            bool stops;
+            QString message;
+        };
+        const QString changed = QStringLiteral("Simulation arrêtée : le circuit a changé.");
+        const auto addPair = [](Runnable& f) {
+            f.Add(RoadEnd, 10, 10, Right);
+            f.Add(RoadEnd, 11, 10, Left);
+        };
+        const auto selectA = [](Runnable& f) { f.doc.SelectNode(f.a, false); };
+        const auto none = [](Runnable&) {};
+        const std::vector<Case> cases = {
+            {"add", none, [](Runnable& f) { f.Add(Crossroad, 10, 10); }, true, changed},
+            {"delete", selectA, [](Runnable& f) { f.doc.DeleteSelection(); }, true, changed},
+            {"move", selectA, [](Runnable& f) { QVERIFY(f.doc.MoveSelection(0, 3)); }, true, changed},
+            {"rotate", selectA, [](Runnable& f) { QVERIFY(f.view->OnCommand(ID_ROTATE_LEFT)); }, true, changed},
+            {"paste", none,
+             [](Runnable& f) { QVERIFY(f.doc.PasteNodes({MakeNode(Crossroad, 0, 0)}, 10, 10)); }, true,
+             changed},
+            // The grid size says so itself.
+            {"grid size", none, [](Runnable& f) { QVERIFY(f.doc.ResizeGrid(30, 30)); }, true,
+             QStringLiteral("Simulation arrêtée : la taille de la grille a changé.")},
+            {"undo", addPair, [](Runnable& f) { f.commands.OnEditUndo(); }, true, changed},
+            {"redo",
+             [&addPair](Runnable& f) {
+                 addPair(f);
+                 f.commands.OnEditUndo();
+                 f.commands.OnEditUndo();
+             },
+             [](Runnable& f) { f.commands.OnEditRedo(); }, true, changed},
+            {"properties", selectA,
+             [](Runnable& f) {
+                 std::array<std::int32_t, NodeProps::FieldCount> values;
+                 values.fill(CDoc::KeepValue);
+                 values[0] = 7;
+                 QVERIFY(f.doc.SetSelectionProps(NodeProps::FromArray(values)));
+             },
+             false,
+             QStringLiteral("Simulation en cours : les propriétés autres que les statistiques "
+                            "s'appliqueront au prochain lancement.")},
+        };
+        for (const Case& c : cases) {
+            RecordingShell shell;
+            Runnable f;
+            CMtRandom random{2};
+            CGraphView other(&f.doc, random);
+            c.before(f);
+            f.Run();
+            QVERIFY(other.OnCommand(ID_SIM_RUN));
+            QVERIFY(other.OnCommand(ID_SIM_PAUSE)); // paused runs stop too
+            c.edit(f);
+            QVERIFY2(f.view->Sim().m_running == !c.stops, c.name);
+            QVERIFY2(other.Sim().m_running == !c.stops, c.name);
+            QVERIFY2(!shell.messages.empty(), c.name);
+            QCOMPARE(shell.messages.back(), c.message);
+            other.Sim().Shutdown();
+        }
+    }
+
+    // While a window simulates, the editing tools say why they do nothing; the hand still
+    // scrolls without a word.
+    void editingToolRefusedWhileRunning_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("selection") << int(ID_TOOL_SELECT) << true;
+        QTest::newRow("road end") << int(ID_TOOL_ROADEND) << true;
+        QTest::newRow("straight road") << int(ID_TOOL_STRAIGHT) << true;
+        QTest::newRow("hand") << int(ID_TOOL_HAND) << false;
+    }
+    void editingToolRefusedWhileRunning() {
+        QFETCH(int, tool);
+        QFETCH(bool, told);
+        RecordingShell shell;
+        Runnable f;
+        f.Tool(tool);
+        f.Run();
+        f.Move(CellPoint(8, 8));
+        f.Click(CellPoint(8, 8));
+        QCOMPARE(f.doc.m_nodes.size(), std::size_t{2});
+        QVERIFY(f.view->Sim().m_running);
+        QCOMPARE(!shell.messages.empty() &&
+                     shell.messages.back() == QStringLiteral("Arrêtez la simulation pour modifier le circuit."),
+                 told);
     }
 
     // A log that cannot be opened is told in a message box; no log is open afterwards.

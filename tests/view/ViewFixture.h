@@ -55,6 +55,12 @@ struct ViewFixture {
         Press(p, mods);
         Release(p, mods);
     }
+    // The second click of a quick pair, as the window system delivers it: a double-click in
+    // place of the press, then the release.
+    void SecondClick(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseDClick(Vp(), button, mods, p);
+        QTest::mouseRelease(Vp(), button, mods, p);
+    }
     // Press, a move far enough to start a drag, then `to`, and the release there.
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
         Press(from, mods);
