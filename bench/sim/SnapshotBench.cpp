@@ -2,12 +2,15 @@
 // as in SimBench): 10 gives the 98 x 98 city, 110 the 998 x 998 one.
 #include "model/Doc.h"
 #include "sim/RunHistory.h"
+#include "sim/SimController.h"
 #include "sim/SimSnapshot.h"
 #include "sim/Simulation.h"
 #include "sim/StateFile.h"
 #include "support/CityBuilder.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -129,6 +132,54 @@ BENCHMARK(BM_StepBack)
     ->Args({110, 2})
     ->Args({110, 4})
     ->Unit(benchmark::kMillisecond);
+
+// A window that draws nothing: the run control alone.
+class NoWindow : public ISimHost {
+public:
+    void SetTimer(int) override {}
+    void KillTimer() override {}
+    void ShowMessage(int) override {}
+    void RedrawNow() override {}
+    void RefreshStatusPanes() override {}
+    void RenderSimBackground() override {}
+    void ReportLogError(const std::string&) override {}
+};
+
+// The editor's "Reculer d'un pas" at period 1, from the run control: the history's step back with
+// the run control's own interval, the log cut back by one line and the picture's copy of the
+// traffic taken again. The run is warmed up in one tick of WarmUpSteps steps through the control.
+void BM_ControllerStepBack(benchmark::State& state) {
+    const WarmCity& city = City(static_cast<int>(state.range(0)));
+    NoWindow window;
+    CMtRandom random(1);
+    CSimController control(window, random);
+    control.EnableTimeControl(random);
+    control.SetFixedSeed(12345);
+    control.SetDocument(city.doc.get());
+    const std::string log =
+        (std::filesystem::temp_directory_path() / "trafilane-bench-back.csv").string();
+    control.OpenLog(log);
+    control.m_stepsPerTick = WarmUpSteps;
+    control.OnSimRun();
+    control.OnTimer(1);
+    control.m_stepsPerTick = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!control.m_timerActive)
+            control.OnSimPause();
+        // Worst place: the tick undone is the last before the next snapshot.
+        do
+            control.OnTimer(1);
+        while (control.CurrentTime() % 2 != 1);
+        control.OnTimer(1);
+        state.ResumeTiming();
+        control.OnSimStepBack();
+    }
+    state.counters["cars"] = static_cast<double>(control.m_sim.CarCount());
+    control.CloseLog();
+    std::filesystem::remove(log);
+}
+BENCHMARK(BM_ControllerStepBack)->Arg(10)->Arg(110)->Unit(benchmark::kMillisecond);
 
 // Steps of a simulation put into its state by a restore, against SimBench's stepped one.
 void BM_StepAfterRestore(benchmark::State& state) {

@@ -127,6 +127,26 @@
         <source>Arrêtez la simulation pour modifier le circuit.</source>
         <translation>Stop the simulation to change the circuit.</translation>
     </message>
+    <message>
+        <source>Avancer jusqu&apos;à</source>
+        <translation>Run Until</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Temps %1 sur %2 : %3 pas par seconde</source>
+        <translation>Time %1 of %2: %3 steps per second</translation>
+    </message>
+    <message>
+        <source>Aucune commande ne refait ce calcul : %1</source>
+        <translation>No command repeats this run: %1</translation>
+    </message>
+    <message>
+        <source>Commande copiée : %1</source>
+        <translation>Command copied: %1</translation>
+    </message>
 </context>
 <context>
     <name>CGridSizeDlg</name>
@@ -249,6 +269,48 @@
     <message>
         <source>Propriétés par défaut</source>
         <translation>Default properties</translation>
+    </message>
+</context>
+<context>
+    <name>CRunUntilDlg</name>
+    <message>
+        <source>Avancer jusqu&apos;à</source>
+        <translation>Run Until</translation>
+    </message>
+    <message>
+        <source>Temps de simulation à atteindre (maintenant : %1 ; tics de %2 pas) :</source>
+        <translation>Simulation time to reach (now: %1; ticks of %2 steps):</translation>
+    </message>
+    <message>
+        <source>Entrez un nombre entier de pas.</source>
+        <translation>Enter a whole number of steps.</translation>
+    </message>
+    <message>
+        <source>Le temps à atteindre doit dépasser le temps actuel (%1).</source>
+        <translation>The time to reach must be later than the current time (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>CSeedDlg</name>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Choisir la graine</source>
+        <translation>Choose the Seed</translation>
+    </message>
+    <message>
+        <source>Une &amp;nouvelle graine à chaque lancement</source>
+        <translation>A &amp;new seed at every start</translation>
+    </message>
+    <message>
+        <source>Toujours la &amp;graine :</source>
+        <translation>Always the &amp;seed:</translation>
+    </message>
+    <message>
+        <source>0 à 4294967295</source>
+        <translation>0 to 4294967295</translation>
     </message>
 </context>
 <context>
@@ -975,6 +1037,80 @@ Si vous répondez non, la copie sera supprimée.</source>
         <translation>Trafilane stopped without saving the changes to %1.
 A copy from %2 has been kept. Do you want to recover it?
 If you answer no, the copy will be deleted.</translation>
+    </message>
+    <message>
+        <source> (graine %1)</source>
+        <translation> (seed %1)</translation>
+    </message>
+    <message>
+        <source>Pa&amp;s à pas	F7</source>
+        <translation>&amp;Step	F7</translation>
+    </message>
+    <message>
+        <source>Avance la simulation d&apos;un tic puis la met en pause
+Pas à pas</source>
+        <translation>Advances the simulation by one tick, then pauses it
+Step</translation>
+    </message>
+    <message>
+        <source>&amp;Reculer d&apos;un pas	Shift+F7</source>
+        <translation>Step &amp;back	Shift+F7</translation>
+    </message>
+    <message>
+        <source>Ramène la simulation au début de son dernier tic
+Reculer d&apos;un pas</source>
+        <translation>Takes the simulation back to the start of its last tick
+Step back</translation>
+    </message>
+    <message>
+        <source>&amp;Avancer jusqu&apos;à...	Ctrl+F7</source>
+        <translation>Run &amp;until...	Ctrl+F7</translation>
+    </message>
+    <message>
+        <source>Avance la simulation sans la dessiner jusqu&apos;au temps choisi
+Avancer jusqu&apos;à</source>
+        <translation>Advances the simulation without drawing it up to the chosen time
+Run until</translation>
+    </message>
+    <message>
+        <source>Ré&amp;initialiser</source>
+        <translation>R&amp;eset</translation>
+    </message>
+    <message>
+        <source>Ramène la simulation au temps 0 avec la même graine
+Réinitialiser</source>
+        <translation>Takes the simulation back to time 0 with the same seed
+Reset</translation>
+    </message>
+    <message>
+        <source>Graine :</source>
+        <translation>Seed:</translation>
+    </message>
+    <message>
+        <source>Graine du calcul de cette fenêtre
+Graine</source>
+        <translation>The seed of this window&apos;s run
+Seed</translation>
+    </message>
+    <message>
+        <source>Choisir la grai&amp;ne...</source>
+        <translation>Choose the see&amp;d...</translation>
+    </message>
+    <message>
+        <source>Fixe la graine des prochains calculs de cette fenêtre, ou en tire une à chaque lancement
+Choisir la graine</source>
+        <translation>Sets the seed of this window&apos;s next runs, or draws one at every start
+Choose the seed</translation>
+    </message>
+    <message>
+        <source>Copier la co&amp;mmande</source>
+        <translation>Copy the co&amp;mmand</translation>
+    </message>
+    <message>
+        <source>Copie la commande trafilane-sim qui refait ce calcul dans le Presse-papiers
+Copier la commande</source>
+        <translation>Copies the trafilane-sim command that repeats this run to the Clipboard
+Copy the command</translation>
     </message>
 </context>
 </TS>

@@ -57,7 +57,19 @@ CChildFrame::CChildFrame(CDoc* doc, QWidget* parent)
     setWidget(m_view);
     connect(m_view, &CGraphView::documentStateChanged, this,
             [this] { theApp->DocTemplate().UpdateFrameTitles(m_doc); });
+    // The seed shows in the caption from the start of a run to its stop.
+    connect(m_view, &CGraphView::simulationChanged, this, [this] {
+        if (RunCaption() != m_runCaption)
+            theApp->DocTemplate().UpdateFrameTitles(m_doc);
+    });
     SetUpSystemMenu();
+}
+
+QString CChildFrame::RunCaption() const {
+    if (m_view == nullptr || !m_view->Sim().m_running)
+        return {};
+    const std::optional<std::uint32_t> seed = m_view->Sim().ShownSeed();
+    return seed ? TrText(QT_TRANSLATE_NOOP("Trafilane", " (graine %1)")).arg(*seed) : QString();
 }
 
 // The window menu: prompts for its entries, and the next and previous windows as the

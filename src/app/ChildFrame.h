@@ -22,6 +22,11 @@ public:
     // Closes without asking to save (the question was asked for the whole document).
     void CloseWithoutAsking();
 
+    // What the caption shows after the document's title: the seed of the run, while one runs.
+    QString RunCaption() const;
+    // The same, remembered as the one the caption shows.
+    QString TakeRunCaption() { return m_runCaption = RunCaption(); }
+
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
@@ -36,4 +41,5 @@ private:
     CGraphView* m_view = nullptr;
     bool m_closed = false;
     bool m_askToSave = true;
+    QString m_runCaption; // as last shown
 };

@@ -216,7 +216,7 @@ void CDocTemplate::UpdateFrameTitles(CDoc* doc) {
         QString caption = title;
         if (frames.size() > 1)
             caption += QStringLiteral(":%1").arg(i + 1);
-        frames[i]->setWindowTitle(caption + QStringLiteral("[*]"));
+        frames[i]->setWindowTitle(caption + QStringLiteral("[*]") + frames[i]->TakeRunCaption());
         frames[i]->setWindowModified(doc->IsModified());
     }
     if (theApp->MainFrame() != nullptr)

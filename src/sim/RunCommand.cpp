@@ -3,6 +3,7 @@
 #include "sim/RunHistory.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string ShellQuote(std::string_view word) {
 }
 
 RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
-                                 Language language) {
+                                 std::int64_t unfinishedTicks, Language language) {
     const auto say = [language](const char* french, const char* english) {
         return std::string(InLanguage(language, french, english));
     };
@@ -72,7 +73,14 @@ RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFil
     }
     // One period throughout; only the very last tick may be shorter, as trafilane-sim makes it
     // when the steps are not a multiple of the period.
-    const auto& runs = history.TickRuns();
+    std::vector<CRunHistory::TickRun> runs = history.TickRuns();
+    while (unfinishedTicks > 0 && !runs.empty()) {
+        const std::int64_t drop = std::min(unfinishedTicks, runs.back().count);
+        runs.back().count -= drop;
+        unfinishedTicks -= drop;
+        if (runs.back().count == 0)
+            runs.pop_back();
+    }
     int period = runs.empty() ? 1 : runs.front().steps;
     const bool shorterLast = runs.size() == 2 && runs[1].count == 1 && runs[1].steps < period;
     if (runs.size() > 2 || (runs.size() == 2 && !shorterLast)) {

@@ -23,7 +23,10 @@ struct RunCircuitFile {
     std::uint64_t digest = 0; // CircuitDigest of the document as it is now
 };
 
+// `unfinishedTicks` last ticks of the history have begun and not ended: they are left out. When
+// no command can, `reason` says why in `language`.
 RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
+                                 std::int64_t unfinishedTicks = 0,
                                  Language language = Language::French);
 
 // One word for a POSIX shell: kept as it is when it holds only safe characters, otherwise in

@@ -37,6 +37,9 @@ public:
 
     // `count` more obstacle cars asked for now, between two ticks.
     void AddObstacles(int count = 1);
+    // For a run control that hands obstacle cars to the simulation itself: `count` cars it
+    // handed over at `time`, before the step at that time. Recorded before the next tick begins.
+    void NoteObstacles(std::int64_t time, int count) { m_obstacles[time] += count; }
     // One tick of `steps` steps, recorded, as the editor's timer runs it.
     TickResult Tick(int steps);
     // For a run control that runs the batch itself: records the tick of `steps` steps about to

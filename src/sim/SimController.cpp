@@ -3,6 +3,7 @@
 #include "model/CircuitFile.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "sim/RunHistory.h"
 #include "sim/SimWorker.h"
 #include "sim/StatsFormat.h"
 
@@ -22,6 +23,7 @@ CSimController::CSimController(ISimHost& host, IRandomSource& random)
 // (a host that hands ticks to the worker calls Shutdown first), the worker only ends.
 CSimController::~CSimController() {
     m_haltAsked = true;
+    m_until.reset();
     m_worker.reset();
     if (m_logFile != nullptr)
         std::fclose(m_logFile);
@@ -48,12 +50,8 @@ void CSimController::OnSimRun() {
     m_running = !m_running;
     // A stop ends the tick that was paused in its middle; a start begins afresh.
     DropBatch();
-    if (m_running) {
-        if (m_logFile != nullptr)
-            EmptyLog();
-        BuildRun();
-        m_host.RenderSimBackground();
-    }
+    if (m_running)
+        BeginRun();
     m_host.RedrawNow();
     if (m_running)
         OnSimPause();
@@ -89,12 +87,15 @@ void CSimController::BuildRun() {
         m_inbox = {};
         m_inboxFull = false;
         m_obstacleTimes.clear();
+        m_obstaclesToRecord.clear();
     }
     m_traffic[1 - m_front].Clear();
     RefreshTraffic();
 }
 
 void CSimController::OnSimPause() {
+    if (m_until)
+        return;
     if (m_timerActive) {
         StopTicking();
         // Paused in the middle of a tick: the picture shows where it stopped.
@@ -135,6 +136,7 @@ void CSimController::OnSimAddObstacle() {
     }
     m_sim.AddPendingObstacle();
     m_obstacleTimes.push_back(m_sim.Stats().time);
+    m_obstaclesToRecord.push_back(m_sim.Stats().time);
 }
 
 std::vector<std::int64_t> CSimController::ObstacleRequestTimes() const {
@@ -159,7 +161,7 @@ void CSimController::OnTimer(int id) {
 }
 
 void CSimController::StartTick() {
-    if (!m_running || !m_timerActive || !m_sim.IsBuilt())
+    if (!m_running || !m_timerActive || !m_sim.IsBuilt() || m_until)
         return;
     if (m_inFlight) {
         // One tick owed is enough: the timer rests until it starts, rather than keep the
@@ -180,6 +182,10 @@ void CSimController::CollectTick() {
         return;
     m_worker->Wait();
     m_inFlight = false;
+    if (m_until) {
+        CollectRunUntil();
+        return;
+    }
     EndTick();
 }
 
@@ -188,37 +194,41 @@ void CSimController::CollectTick() {
 void CSimController::BeginTick() {
     SyncStatisticsFlags();
     if (!m_batch) {
-        Batch batch;
-        batch.steps = std::max(m_stepsPerTick, 1);
-        batch.before = m_sim.Stats();
-        batch.log = m_logEnabled && m_logFile != nullptr;
-        batch.logGeneration = m_logGeneration;
-        m_batch = batch;
+        RecordObstacles();
+        NewBatch(m_stepsPerTick, m_logEnabled && m_logFile != nullptr, m_logGeneration);
     }
     m_haltAsked = false;
     m_tickRunning = true;
 }
 
+// On the thread that owns the simulation: the tick's record (and snapshot) comes first, so that
+// stepping back to this tick restores the state it starts from.
+void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
+    m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}};
+    if (m_history != nullptr && m_history->IsStarted())
+        m_history->BeginTick(m_batch->tick.Steps());
+}
+
 void CSimController::RunBatch() {
+    RunSteps({});
+    m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic());
+}
+
+void CSimController::RunSteps(std::optional<std::chrono::steady_clock::time_point> deadline) {
     Batch& batch = *m_batch;
-    while (batch.done < batch.steps) {
+    while (!batch.tick.Finished()) {
         if (m_haltAsked.load(std::memory_order_relaxed))
+            break;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline)
             break;
         if (m_inboxFull.load(std::memory_order_acquire))
             TakeCommands();
         if (m_beforeStep)
             m_beforeStep(m_sim);
-        batch.carSum += m_sim.CarCount();
-        m_sim.Step();
-        ++batch.done;
+        batch.tick.Step(m_sim);
     }
-    if (batch.done == batch.steps) {
-        SimStats& after = m_sim.Stats();
-        ComputeBatchRates(batch.before, after, batch.steps);
-        if (batch.log)
-            batch.line = FormatLogLine(batch.before, after, AverageCars(batch.carSum, batch.steps));
-    }
-    m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic());
+    if (batch.tick.Finished())
+        batch.line = batch.tick.Finish(m_sim, batch.log).logLine;
 }
 
 void CSimController::TakeCommands() {
@@ -226,6 +236,7 @@ void CSimController::TakeCommands() {
     for (int i = 0; i < m_inbox.obstacles; ++i) {
         m_sim.AddPendingObstacle();
         m_obstacleTimes.push_back(m_sim.Stats().time);
+        m_obstaclesToRecord.push_back(m_sim.Stats().time);
     }
     for (const auto& [copy, flag] : m_inbox.statistics)
         copy->m_props.statistics = flag;
@@ -239,7 +250,7 @@ void CSimController::EndTick() {
         TakeCommands();
     m_front = 1 - m_front;
     m_tickRunning = false;
-    if (!m_batch || m_batch->done < m_batch->steps)
+    if (!m_batch || !m_batch->tick.Finished())
         return;
     const Batch batch = std::move(*m_batch);
     m_batch.reset();
@@ -262,9 +273,14 @@ void CSimController::Halt() {
     m_worker->Wait();
     m_inFlight = false;
     m_haltAsked = false;
+    if (m_until) {
+        m_until->cancelled = true;
+        CollectRunUntil();
+        return;
+    }
     if (m_inboxFull.load())
         TakeCommands();
-    if (m_batch && m_batch->done == m_batch->steps) {
+    if (m_batch && m_batch->tick.Finished()) {
         // It ran to its end before the halt: ended as any other tick, without a next one.
         const bool owed = std::exchange(m_tickOwed, false);
         EndTick();
@@ -283,6 +299,7 @@ void CSimController::DropBatch() {
 }
 
 void CSimController::Shutdown() {
+    m_shuttingDown = true;
     DropBatch();
     m_worker.reset();
 }
@@ -316,6 +333,9 @@ void CSimController::SyncStatisticsFlags() {
         if (end.node == nullptr || end.node->m_props.statistics == end.sent)
             continue;
         end.sent = end.node->m_props.statistics;
+        // The history is the window's thread's, except during a run until (no edits then).
+        if (m_history != nullptr && m_running && !m_until)
+            m_history->NoteStatisticsFlagChanged();
         if (m_inFlight) {
             m_inbox.statistics.emplace_back(end.copy, end.sent);
             m_inboxFull = true;
@@ -371,6 +391,15 @@ bool CSimController::OnCommand(int id) {
     case ID_LOG_ENABLE:
         OnLogEnable();
         return true;
+    case ID_SIM_STEP:
+        OnSimStep();
+        return true;
+    case ID_SIM_STEP_BACK:
+        OnSimStepBack();
+        return true;
+    case ID_SIM_RESET:
+        OnSimReset();
+        return true;
     default:
         return false;
     }
@@ -392,6 +421,30 @@ bool CSimController::OnUpdateCommand(CCmdUI& ui) {
         ui.Enable(m_logFile != nullptr);
         ui.SetCheck(m_logEnabled ? 1 : 0);
         return true;
+    case ID_SIM_STEP:
+        ui.Enable(HasTimeControl() && !m_until && m_doc != nullptr);
+        return true;
+    case ID_SIM_STEP_BACK:
+        ui.Enable(CanStepBack());
+        return true;
+    case ID_SIM_RESET:
+        ui.Enable(CanReset());
+        return true;
+    case ID_SIM_RUN_UNTIL:
+    case ID_SIM_CHOOSE_SEED:
+        ui.Enable(HasTimeControl() && !m_until && m_doc != nullptr);
+        return true;
+    case ID_SIM_COPY_COMMAND:
+        ui.Enable(HasTimeControl() && !m_until && m_running);
+        return true;
+    case ID_SIM_SEED_INFO: {
+        ui.Enable(false);
+        const std::optional<std::uint32_t> seed = ShownSeed();
+        ui.SetText(seed ? InLanguage(m_language, "Graine : ", "Seed: ") + std::to_string(*seed)
+                        : std::string(InLanguage(m_language, "Graine : nouvelle à chaque lancement",
+                                                 "Seed: new at every start")));
+        return true;
+    }
     default:
         return false;
     }

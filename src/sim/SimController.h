@@ -3,9 +3,13 @@
 #include "model/CmdTarget.h"
 #include "model/Language.h"
 #include "sim/Simulation.h"
+#include "sim/TickBatch.h"
 #include "sim/TrafficSnapshot.h"
 
+#include "sim/RunCommand.h"
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,7 +22,9 @@
 #include <vector>
 
 class CDoc;
+class CMtRandom;
 class CNode;
+class CRunHistory;
 class CSimWorker;
 
 // What the run control needs of the window that shows the simulation. The Qt view implements it;
@@ -38,6 +44,10 @@ public:
     virtual void WakeForTick() {}
     // False for a host that never draws the traffic: the copy for the picture is spared.
     virtual bool ShowsTraffic() const { return true; }
+    // A short notice for the status bar (French).
+    virtual void ShowStatus(const std::string& /*message*/) {}
+    // A run until a time advanced by one batch of ticks, or ended (RunUntilActive() false).
+    virtual void RunUntilProgress() {}
 };
 
 // The string of the run command's refusal.
@@ -124,6 +134,41 @@ public:
     bool OnCommand(int id);
     bool OnUpdateCommand(CCmdUI& ui);
 
+    // Time control (SimControllerTime.cpp). Runs seeded by the controller and recorded, so that
+    // they can be stepped, stepped back, reset and reproduced by a command line. `random` is the
+    // source the controller was given. Without it the runs draw from the source as it stands.
+    void EnableTimeControl(CMtRandom& random);
+    bool HasTimeControl() const { return m_history != nullptr; }
+    // The seed of this window's next runs, or none for a new seed at every start.
+    void SetFixedSeed(std::optional<std::uint32_t> seed);
+    std::optional<std::uint32_t> FixedSeed() const { return m_fixedSeed; }
+    // The seed of the run in progress, else of the last run; else the fixed seed.
+    std::optional<std::uint32_t> ShownSeed() const;
+    // One tick, then paused; from Stopped the run is built first. The tick runs on the worker.
+    void OnSimStep();
+    // Back to the start of the last tick (one paused in its middle: its start).
+    void OnSimStepBack();
+    bool CanStepBack() const;
+    // Back to time 0, paused, with the same seed; stopped: the next start keeps the last seed.
+    void OnSimReset();
+    bool CanReset() const;
+    // Ticks of the current period without drawing until the time reaches `target`, in batches
+    // on the worker; the host is told after each batch. False when there is nothing to run.
+    bool StartRunUntil(std::int64_t target);
+    void CancelRunUntil();
+    bool RunUntilActive() const { return m_until.has_value(); }
+    struct UntilProgress {
+        std::int64_t from = 0;
+        std::int64_t time = 0;
+        std::int64_t target = 0;
+        double stepsPerSecond = 0;
+    };
+    UntilProgress RunUntilState() const;
+    // The trafilane-sim command that reproduces this run up to its last whole tick.
+    RunCommandResult RunCommandLine(const RunCircuitFile& circuit) const;
+    // The simulation time of the current state (not while a tick is in flight).
+    std::int64_t CurrentTime() const;
+
     // Called before every step of a batch, on the thread that steps (the runner uses it to add
     // obstacle cars at a time).
     std::function<void(CSimulation&)> m_beforeStep;
@@ -143,13 +188,24 @@ public:
 private:
     // A tick from its start to its log line; it survives a pause in its middle.
     struct Batch {
-        int steps = 1;
-        int done = 0;
-        SimStats before;
-        std::int64_t carSum = 0; // 64 bits: ten thousand steps of a large city's cars
+        CTickBatch tick;
         bool log = false;
         unsigned logGeneration = 0;
         std::string line;
+    };
+    // A run until a time, between its batches.
+    struct Until {
+        std::int64_t from = 0;
+        std::int64_t target = 0;
+        std::int64_t time = 0; // as of the last batch collected
+        double seconds = 0;    // spent stepping
+        int period = 1;
+        bool log = false;
+        unsigned logGeneration = 0;
+        // Written by the worker's batch, read by the window's thread between batches.
+        std::string lines; // log lines of the batch, written by the host
+        bool reached = false;
+        bool cancelled = false;
     };
     // Commands for the simulation while it belongs to the worker.
     struct Inbox {
@@ -164,10 +220,28 @@ private:
     };
 
     void BuildRun();
+    // Seeds the run just built and starts its record.
+    void StartHistory();
+    // From Stopped: checks and builds the run, paused. False when the network has errors.
+    bool StartPaused();
+    // Pauses the timer, waits for the step in progress.
+    void PauseForControl();
+    void BeginRun();
+    void NewBatch(int steps, bool log, unsigned logGeneration);
     void BeginTick();
+    // The worker's job of a run until: ticks for a few tens of milliseconds.
+    void RunUntilBatch();
+    void CollectRunUntil();
+    void EndRunUntil(bool tellHost);
+    // Obstacle cars taken by the simulation, into the run's record.
+    void RecordObstacles();
+    // Cuts the open log back to the ticks before `time`, when it has been this run's log since.
+    void CutLogTo(std::int64_t time);
     // Runs the steps of m_batch that are left, on whichever thread owns the simulation; stops
     // early when a halt is asked for.
     void RunBatch();
+    // The steps of m_batch that are left, until a halt is asked for or the deadline passes.
+    void RunSteps(std::optional<std::chrono::steady_clock::time_point> deadline);
     void TakeCommands();
     // On the host's thread, the simulation idle: the copy for the picture, and for a whole
     // batch its log line and the redraw.
@@ -199,6 +273,17 @@ private:
     Inbox m_inbox;
     std::atomic<bool> m_inboxFull{false};
     std::vector<std::int64_t> m_obstacleTimes; // under m_inboxMutex
+    std::vector<std::int64_t> m_obstaclesToRecord; // under m_inboxMutex
+
+    // Time control.
+    CMtRandom* m_mt = nullptr;
+    std::unique_ptr<CRunHistory> m_history;
+    std::optional<std::uint32_t> m_fixedSeed;
+    std::optional<std::uint32_t> m_runSeed; // of the run in progress or the last one
+    bool m_reuseSeed = false;               // reset: the next start keeps m_runSeed
+    std::int64_t m_logFrom = 0;             // the open log holds this run's ticks from then on
+    std::optional<Until> m_until;
+    bool m_shuttingDown = false;
 
     // The road ends the run counts with, copied from the document at the start.
     // The circuit the run was built from: a copy of the document's nodes, whose road ends the

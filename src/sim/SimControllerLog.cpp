@@ -50,6 +50,8 @@ void CSimController::AttachLog(std::FILE* file, const std::string& name) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     m_logFile = file;
     ++m_logGeneration;
+    // The first line it gets is that of the next tick to begin; a start empties it.
+    m_logFrom = !m_running ? 0 : m_batch ? m_batch->tick.StartTime() + m_batch->tick.Steps() : m_sim.Stats().time;
     m_logPath = name;
     m_logEnabled = true;
 }

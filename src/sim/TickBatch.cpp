@@ -5,22 +5,33 @@
 
 #include <algorithm>
 
+CTickBatch::CTickBatch(const CSimulation& sim, int steps)
+    : m_before(sim.Stats()), m_steps(std::max(steps, 1)) {}
+
+void CTickBatch::Step(CSimulation& sim) {
+    m_carSum += sim.CarCount();
+    sim.Step();
+    ++m_done;
+}
+
+TickResult CTickBatch::Finish(CSimulation& sim, bool withLogLine) const {
+    TickResult result;
+    result.before = m_before;
+    ComputeBatchRates(m_before, sim.Stats(), m_steps);
+    result.after = sim.Stats();
+    result.averageCars = AverageCars(m_carSum, m_steps);
+    if (withLogLine)
+        result.logLine = FormatLogLine(result.before, result.after, result.averageCars);
+    return result;
+}
+
 TickResult RunTickBatch(CSimulation& sim, int steps,
                         const std::function<void(CSimulation&)>& beforeStep) {
-    steps = std::max(steps, 1);
-    TickResult result;
-    result.before = sim.Stats();
-    // 64 bits: ten thousand steps of a large city's cars exceed a 32-bit sum.
-    std::int64_t carSum = 0;
-    for (int i = 0; i < steps; ++i) {
+    CTickBatch tick(sim, steps);
+    while (!tick.Finished()) {
         if (beforeStep)
             beforeStep(sim);
-        carSum += sim.CarCount();
-        sim.Step();
+        tick.Step(sim);
     }
-    ComputeBatchRates(result.before, sim.Stats(), steps);
-    result.after = sim.Stats();
-    result.averageCars = AverageCars(carSum, steps);
-    result.logLine = FormatLogLine(result.before, result.after, result.averageCars);
-    return result;
+    return tick.Finish(sim);
 }

@@ -35,6 +35,10 @@ CGraphView::CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSou
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
 
+    // A window's own generator is seeded at every start, and its runs recorded.
+    if (auto* generator = dynamic_cast<CMtRandom*>(m_ownRandom.get()))
+        m_sim.EnableTimeControl(*generator);
+
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.StartTick(); });
 

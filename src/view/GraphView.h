@@ -11,6 +11,8 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <memory>
@@ -85,6 +87,9 @@ public:
     // Where the group's top-left cell would go, and whether the group fits there.
     Point PasteCell() const { return m_pasteAt; }
     bool PasteFits() const;
+    // Advances the run to `target` without drawing, with a progress dialog (GraphViewTime.cpp).
+    void RunUntil(std::int64_t target);
+    QProgressDialog* RunUntilDialog() const { return m_untilProgress; }
 
     int m_cellSize = 32;
     int m_unitSize = 16;
@@ -117,6 +122,8 @@ protected:
     void RenderSimBackground() override;
     void ReportLogError(const std::string& message) override;
     void WakeForTick() override;
+    void ShowStatus(const std::string& message) override;
+    void RunUntilProgress() override;
 
     // Qt events, handed on to the handlers below.
     void paintEvent(QPaintEvent* event) override;
@@ -149,6 +156,11 @@ private:
     // Scrolls the next (+1) or previous (-1) connection error into the middle of the window,
     // turning the error display on.
     void OnGoToError(int direction);
+
+    // Time control (GraphViewTime.cpp)
+    void OnChooseSeed();
+    void OnRunUntil();
+    void OnCopyRunCommand();
 
     // Paste (GraphViewPaste.cpp)
     void MovePaste(Point pixel);
@@ -245,4 +257,7 @@ private:
     std::optional<NodeGroup> m_paste;
     Point m_pasteAt{0, 0};
     QWidget* m_pasteOverlay = nullptr;
+
+    // The progress of a run until, while one runs.
+    QPointer<QProgressDialog> m_untilProgress;
 };

@@ -41,6 +41,15 @@ bool CGraphView::OnCommand(int id) {
     case ID_VIEW_PREV_ERROR:
         OnGoToError(id == ID_VIEW_NEXT_ERROR ? 1 : -1);
         return true;
+    case ID_SIM_CHOOSE_SEED:
+        OnChooseSeed();
+        return true;
+    case ID_SIM_RUN_UNTIL:
+        OnRunUntil();
+        return true;
+    case ID_SIM_COPY_COMMAND:
+        OnCopyRunCommand();
+        return true;
     default:
         return m_sim.OnCommand(id);
     }

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -80,8 +81,10 @@ private slots:
             "Outil &tournant\tC | Outil &croisement en T\tT | Outil &carrefour\tX | "
             "Outil &route droite\tD | - | Rotation &gauche\t | Rotation &droite\tR | - | "
             "Taille de la &grille...",
-            "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | - | Ajouter un &gêneur\tG | - | "
-            "Activer le &journal | Fichier j&ournal...",
+            "&Simulation: &Lancer\tCtrl+L | &Pause\tCtrl+P | Pa&s à pas\tF7 | "
+            "&Reculer d'un pas\tShift+F7 | &Avancer jusqu'à...\tCtrl+F7 | Ré&initialiser | - | "
+            "Ajouter un &gêneur\tG | - | Activer le &journal | Fichier j&ournal... | - | "
+            "Graine : nouvelle à chaque lancement | Choisir la grai&ne... | Copier la co&mmande",
             "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | - | &Grille\tCtrl+G | "
             "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
             "&Zoomer\tNum. + | &Dézoomer\tNum. - | - | &Langue",
@@ -240,6 +243,41 @@ private slots:
         row(ID_EDIT_DUPLICATE, Qt::CTRL | Qt::Key_U);
         row(ID_VIEW_NEXT_ERROR, Qt::Key_F8);
         row(ID_VIEW_PREV_ERROR, Qt::SHIFT | Qt::Key_F8);
+        row(ID_SIM_STEP, Qt::Key_F7);
+        row(ID_SIM_STEP_BACK, Qt::SHIFT | Qt::Key_F7);
+        row(ID_SIM_RUN_UNTIL, Qt::CTRL | Qt::Key_F7);
+        row(ID_SIM_RESET, QKeyCombination());
+    }
+
+    // Two commands on one key would leave the key to chance; two items of the Simulation menu on
+    // one mnemonic letter would make the letter pick the first of them.
+    void noKeyOrMnemonicServesTwice() {
+        std::map<int, int> keys;
+        for (const CommandInfo& c : Commands())
+            for (const QKeyCombination key : {c.key, c.altKey}) {
+                if (key.key() == Qt::Key_unknown || key.toCombined() == 0)
+                    continue;
+                QVERIFY2(keys.emplace(key.toCombined(), c.id).second,
+                         qPrintable(QStringLiteral("%1 and %2 share a key")
+                                        .arg(keys[key.toCombined()])
+                                        .arg(c.id)));
+            }
+        AppSession app;
+        QMenu* simulation = nullptr;
+        for (QAction* a : app.Frame()->menuBar()->actions())
+            if (a->menu() != nullptr && a->text() == QStringLiteral("&Simulation"))
+                simulation = a->menu();
+        QVERIFY(simulation != nullptr);
+        QStringList letters;
+        for (QAction* a : simulation->actions()) {
+            const QString text = a->text().section(u'\t', 0, 0);
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size())
+                continue;
+            const QString letter = text.mid(amp + 1, 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(letter));
+            letters << letter;
+        }
     }
 
     void shortcuts() {
@@ -291,6 +329,7 @@ private slots:
             ID_TOOL_ROADEND,    ID_TOOL_TURN,    ID_TOOL_TJUNCTION, ID_TOOL_CROSSROAD,
             ID_TOOL_STRAIGHT,   0,               ID_ROTATE_LEFT,  ID_ROTATE_RIGHT,
             ID_EDIT_CLEAR,      0,               ID_SIM_RUN,      ID_SIM_PAUSE,
+            ID_SIM_STEP_BACK,   ID_SIM_STEP,     ID_SIM_RUN_UNTIL, ID_SIM_RESET,
             ID_SIM_ADD_OBSTACLE, 0,              ID_LOG_ENABLE,   ID_LOG_FILE,
             0,                  ID_APP_EXIT,     ID_APP_ABOUT,
         };

@@ -2,10 +2,12 @@
 
 #include "sim/SimController.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,11 +27,36 @@ public:
         logErrors.push_back(message);
     }
 
+    void ShowStatus(const std::string& message) override { statuses.push_back(message); }
+
     // The calls since the last time, and forgets them.
     std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
     std::vector<std::string> calls;
     std::vector<std::string> logErrors;
+    std::vector<std::string> statuses;
+};
+
+// A host whose ticks are collected by the test's thread, as a window's are by its event loop.
+class WorkerHost : public FakeSimHost {
+public:
+    void WakeForTick() override {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_wakes;
+        }
+        m_woken.notify_all();
+    }
+    void WaitWake() {
+        std::unique_lock lock(m_mutex);
+        m_woken.wait(lock, [this] { return m_wakes > 0; });
+        --m_wakes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    int m_wakes = 0;
 };
 
 // A scratch folder removed with its contents.

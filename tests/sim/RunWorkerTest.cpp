@@ -17,28 +17,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// A host whose ticks are collected by the test's thread, as a window's are by its event loop.
-class WorkerHost : public FakeSimHost {
-public:
-    void WakeForTick() override {
-        {
-            const std::lock_guard lock(m_mutex);
-            ++m_wakes;
-        }
-        m_woken.notify_all();
-    }
-    void WaitWake() {
-        std::unique_lock lock(m_mutex);
-        m_woken.wait(lock, [this] { return m_wakes > 0; });
-        --m_wakes;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
-    int m_wakes = 0;
-};
-
 // Forwards what the document tells its views, as a view does.
 class ViewOfRun : public IDocObserver {
 public:
