@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
@@ -86,9 +86,7 @@ void ExportViewPicture(CGraphView& view, QWidget* parent) {
         theApp->Prompts().ShowMessage(parent, problem);
         dialog.SetVisibleOnly(true);
     }
-    QString path =
-        QFileDialog::getSaveFileName(parent, CExportImageDlg::tr("Exporter l'image"),
-                                     ProposedPath(view), CExportImageDlg::tr("Images PNG (*.png)"));
+    QString path = theApp->Prompts().GetExportFileName(parent, ProposedPath(view));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/CommandTable.h"
+#include "app/ExportImageDlg.h"
 #include "app/GridSizeDlg.h"
 #include "view/DocCommands.h"
 
@@ -64,6 +65,11 @@ QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QString CQtPrompts::GetExportFileName(QWidget* parent, const QString& proposed) {
+    return QFileDialog::getSaveFileName(parent, CExportImageDlg::tr("Exporter l'image"), proposed,
+                                        CExportImageDlg::tr("Images PNG (*.png)"));
 }
 
 bool CQtPrompts::AskGridSize(QWidget* parent, GridSizeRequest& request) {

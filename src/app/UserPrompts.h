@@ -21,6 +21,8 @@ public:
     virtual QString GetOpenFileName(QWidget* parent) = 0;
     // A circuit file to save to, proposing `proposed`; empty when cancelled.
     virtual QString GetSaveFileName(QWidget* parent, const QString& proposed) = 0;
+    // A PNG file to export a picture to, proposing `proposed`; empty when cancelled.
+    virtual QString GetExportFileName(QWidget* parent, const QString& proposed) = 0;
     // The grid size dialog: false when cancelled, else the accepted size in `request`.
     virtual bool AskGridSize(QWidget* parent, GridSizeRequest& request) = 0;
     virtual void ShowAbout(QWidget* parent) = 0;

@@ -1,6 +1,7 @@
 // Numbering of the road units once every node has set its units up: the order the step visits
 // them in, their exit lists (each distinct set stored once), neighbours, lights and sources.
 #include "model/Direction.h"
+#include "model/Doc.h"
 #include "sim/UnitGraphBuilder.h"
 
 #include <algorithm>
@@ -72,6 +73,12 @@ ExitTable CUnitGraphBuilder::MakeExitTable(const UnitSetup& setup) {
 
 namespace {
 
+// Every road unit could hold a table of its own: the packed links must number them all.
+constexpr long long MaxUnits = 4LL * CDoc::MaxGridSize * CDoc::MaxGridSize;
+static_assert(MaxUnits <= UnitLinks::MaxTables);
+// Two columns of units apart at most.
+static_assert(4 * CDoc::MaxGridSize <= UnitLinks::MaxStep);
+
 struct ExitTableHash {
     template <class T> std::size_t operator()(const T& table) const {
         std::size_t h = 1469598103934665603ULL;
@@ -98,8 +105,7 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
         return -1;
     const int n = RoadOf(MapEntry(nx, ny));
     const std::int64_t distance = std::int64_t{n} - road;
-    if (n < 0 || distance < std::numeric_limits<std::int16_t>::min() ||
-        distance > std::numeric_limits<std::int16_t>::max())
+    if (n < 0 || distance < -UnitLinks::MaxStep || distance > UnitLinks::MaxStep)
         return -1;
     return n;
 }
@@ -107,6 +113,7 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
 std::size_t UnitGraph::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(limitBytes) +
+           bytes(sinkHeadings) +
            bytes(sourceUnits) + bytes(lightUnits) + bytes(lightUnitStart);
 }
 
@@ -136,14 +143,14 @@ void CUnitGraphBuilder::NumberRoadUnits() {
             RoadUnit& unit = m_graph.roads[static_cast<std::size_t>(r)];
             unit.x = static_cast<std::uint16_t>(x);
             unit.y = static_cast<std::uint16_t>(y);
-            m_graph.links[static_cast<std::size_t>(r)].speedLimit = setup.speedLimit;
+            unit.speedLimit = setup.speedLimit;
             unit.light = setup.light;
             const ExitTable table = MakeExitTable(setup);
             const auto [it, added] =
                 tables.try_emplace(table, static_cast<std::uint32_t>(m_graph.exitTables.size()));
             if (added)
                 m_graph.exitTables.push_back(table);
-            m_graph.links[static_cast<std::size_t>(r)].exitTable = it->second;
+            m_graph.links[static_cast<std::size_t>(r)].SetExitTable(it->second);
             slot = r;
         }
     }
@@ -151,16 +158,21 @@ void CUnitGraphBuilder::NumberRoadUnits() {
     m_graph.limitBytes.resize(roads);
     for (std::size_t r = 0; r < roads; ++r)
         m_graph.limitBytes[r] =
-            static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -128, 127));
+            static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -128, 127));
 
+    m_graph.sinkHeadings.resize(roads);
     for (std::size_t r = 0; r < roads; ++r) {
-        const ExitTable& table = m_graph.exitTables[m_graph.links[r].exitTable];
+        const ExitTable& table = m_graph.exitTables[m_graph.links[r].ExitTable()];
+        std::uint8_t sinks = 0;
+        for (std::size_t heading = 0; heading < 8; ++heading)
+            sinks |= static_cast<std::uint8_t>((table.lists[heading].count == 0 ? 1u : 0u)
+                                               << heading);
+        m_graph.sinkHeadings[r] = sinks;
         for (int heading = 0; heading < 8; ++heading) {
             const int slot = table.stepSlot[static_cast<std::size_t>(heading)];
             if (slot != NoStepSlot) {
                 const int n = m_graph.NeighbourOffList(static_cast<int>(r), heading);
-                m_graph.links[r].steps[static_cast<std::size_t>(slot)] =
-                    static_cast<std::int16_t>(n < 0 ? 0 : n - static_cast<int>(r));
+                m_graph.links[r].SetStep(slot, n < 0 ? 0 : n - static_cast<int>(r));
             }
         }
     }

@@ -112,7 +112,7 @@ void CSimulation::RebuildCache() {
     const std::size_t roads = m_graph.roads.size();
     m_cache.gates.resize(roads);
     for (std::size_t r = 0; r < roads; ++r)
-        m_cache.gates[r] = static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -1, 127));
+        m_cache.gates[r] = static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -1, 127));
     for (std::size_t l = 0; l < m_traffic.lights.size(); ++l)
         UpdateGate(static_cast<int>(l));
     // Between steps, the cars standing on a sink are exactly those that came onto it since
@@ -143,7 +143,7 @@ Point CSimulation::ActiveUnit(int index) const {
 
 int CSimulation::UnitSpeedLimit(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
-    return r < 0 ? 0 : m_graph.links[static_cast<std::size_t>(r)].speedLimit;
+    return r < 0 ? 0 : m_graph.roads[static_cast<std::size_t>(r)].speedLimit;
 }
 
 int CSimulation::UnitLight(int ux, int uy) const {
@@ -161,7 +161,7 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
-    if (r < 0 || m_graph.links[static_cast<std::size_t>(r)].speedLimit == 0)
+    if (r < 0 || m_graph.roads[static_cast<std::size_t>(r)].speedLimit == 0)
         return -1;
     const SimExitList* widest = &m_graph.Exits(r, 0);
     for (int h = 1; h < 8; ++h)

@@ -119,7 +119,7 @@ private:
     // is known without the positions. A car that comes onto a sink is visited next time.
     void SetHeadingFrom(CarState& car, int moveHeading) {
         car.heading = static_cast<std::int8_t>(moveHeading);
-        const bool sink = m_graph.Exits(car.unit, moveHeading).count == 0;
+        const bool sink = m_graph.IsSink(car.unit, moveHeading);
         car.flags = static_cast<std::uint8_t>((car.flags & ~CarOnSink) | (sink ? CarOnSink : 0));
         if (sink)
             m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1}

@@ -240,13 +240,13 @@ void CSimulation::Requests() {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
             const int car = CarAtStart(grid[soon]);
             Prefetch(&cars[car < 0 ? noCar : car]);
-            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].steps[0]);
+            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
             Prefetch(&requestState[target]);
             Prefetch(&grid[target]);
         }
         if (v + Ahead / 2 < visits) {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].steps[0]]);
+            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].Step(0)]);
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
@@ -266,7 +266,7 @@ void CSimulation::Requests() {
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
         const UnitLinks& here = links[r];
-        const ExitTable& table = exitTables[here.exitTable];
+        const ExitTable& table = exitTables[here.ExitTable()];
         const SimExitList& list = table.lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
         // Negative exactly when there is no exit and the list does not have one entry.
@@ -286,7 +286,7 @@ void CSimulation::Requests() {
         }
         car.exit = static_cast<std::int8_t>(exit);
         const int slot = table.stepSlot[static_cast<std::size_t>(exit)];
-        const int step = slot == NoStepSlot ? 0 : here.steps[static_cast<std::size_t>(slot)];
+        const int step = slot == NoStepSlot ? 0 : here.Step(slot);
         const int t = step != 0           ? static_cast<int>(r) + step
                       : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
@@ -333,7 +333,7 @@ void CSimulation::Resolution() {
     std::int32_t* const touchedUnits = w.touched.data();
     const CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const grid = m_traffic.carGrid.data();
-    const UnitLinks* const links = m_graph.links.data();
+    const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.visitUnits.data();
@@ -363,7 +363,7 @@ void CSimulation::Resolution() {
             if (q + 2 * Ahead < passLength) {
                 const std::size_t later = at(q + 2 * Ahead);
                 Prefetch(&requestState[later]);
-                Prefetch(&links[later]);
+                Prefetch(&sinkHeadings[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);

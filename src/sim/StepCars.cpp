@@ -78,7 +78,7 @@ void CSimulation::UpdateGate(int light) {
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_graph.lightUnits[k]);
         m_cache.gates[r] =
-            green ? static_cast<std::int8_t>(std::clamp(m_graph.links[r].speedLimit, -1, 127))
+            green ? static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -1, 127))
                   : std::int8_t{-1};
     }
 }
@@ -141,7 +141,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
         int limit = limits[car.unit];
         if (limit == -128) [[unlikely]]
-            limit = m_graph.links[static_cast<std::size_t>(car.unit)].speedLimit;
+            limit = m_graph.roads[static_cast<std::size_t>(car.unit)].speedLimit;
         const int clamped = std::min({speed, limit, static_cast<int>(car.maxSpeed)});
         speed = speed < 0 ? 0 : clamped;
         car.speed = speed;

@@ -27,45 +27,42 @@ void Blit(QPainter& painter, const QRect& exposed, const QImage& frame, int scal
                       QRectF(QPointF(exposed.topLeft()) * scale, QSizeF(exposed.size()) * scale));
 }
 
-// The frame written straight into the image the painter draws into (the window's backing
-// store, or the picture of a grab), when that image has the frame's layout and the painter only
-// moves and scales: a tick's region holds thousands of small rectangles, and a painter copy for
-// each, or one clipped to them all, costs several times the pixels themselves.
-bool CopyToDevice(QPainter& painter, const QRegion& exposed, const QImage& frame, int scale) {
+// The image the painter draws into (the window's backing store, or the picture of a grab), and
+// the device pixel of the window's top-left corner, when the picture can be written there
+// directly: the painter is a raster one that only moves and scales, unclipped, onto an image of
+// the frame's layout. A tick's region holds thousands of small rectangles, and a painter copy
+// for each, or one clipped to them all, costs several times the pixels themselves.
+QImage* DirectTarget(QPainter& painter, int scale, QPoint& offset) {
     QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping())
-        return false;
+        return nullptr;
     QPaintDevice* device = engine->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image)
-        return false;
+        return nullptr;
     auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
-        return false;
+        return nullptr;
     const QTransform t = painter.deviceTransform();
     const int dx = qRound(t.dx());
     const int dy = qRound(t.dy());
-    if (t.type() > QTransform::TxScale || t.m11() != scale || t.m22() != scale || dx != t.dx() || dy != t.dy())
-        return false;
-    for (const QRect& r : exposed) {
-        const QRect source = QRect(r.topLeft() * scale, r.size() * scale) & frame.rect();
-        const QRect target = source.translated(dx, dy) & image->rect();
-        if (target.isEmpty())
-            continue;
-        const auto bytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
-        for (int y = target.top(); y <= target.bottom(); ++y)
-            std::memcpy(reinterpret_cast<QRgb*>(image->scanLine(y)) + target.left(),
-                        reinterpret_cast<const QRgb*>(frame.constScanLine(y - dy)) + target.left() - dx, bytes);
-    }
-    return true;
+    if (t.type() > QTransform::TxScale || t.m11() != scale || t.m22() != scale || dx != t.dx() || dy != t.dy() ||
+        dx % scale != 0 || dy % scale != 0)
+        return nullptr;
+    offset = QPoint(dx, dy);
+    return image;
 }
 
-void BlitRegion(QPainter& painter, const QRegion& exposed, const QImage& frame, int scale) {
-    if (CopyToDevice(painter, exposed, frame, scale))
+void PaintSimulation(QPainter& painter, const QRegion& exposed, CSimFrame& frame, int scale) {
+    QPoint offset;
+    if (QImage* target = DirectTarget(painter, scale, offset)) {
+        frame.Paint(*target, offset, exposed);
         return;
+    }
+    const QImage& picture = frame.PaintInFrame(exposed);
     for (const QRect& r : exposed)
-        Blit(painter, r, frame, scale);
+        Blit(painter, r, picture, scale);
 }
 
 } // namespace
@@ -92,10 +89,10 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        BlitRegion(painter, exposed, m_simFrame.Frame(), g.scale);
+        PaintSimulation(painter, exposed, m_simFrame, g.scale);
         return;
     }
-    if (!m_simFrame.Frame().isNull())
+    if (m_simFrame.HasBackground())
         m_simFrame.Release();
     if (!EditFrameCurrent())
         RenderEditFrame(g);

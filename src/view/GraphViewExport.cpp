@@ -15,7 +15,7 @@ void CGraphView::RenderPicture(QImage& band, const QRect& area) {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         CSimFrame frame(CViewResources::Instance());
         frame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        band = frame.Frame();
+        band = frame.PaintInFrame(QRegion(QRect(QPoint(0, 0), g.size)));
         return;
     }
     if (band.size() != area.size() || band.format() != QImage::Format_RGB32)

@@ -36,16 +36,53 @@ inline void CopyRow(QRgb* dst, const QRgb* src, int n) {
     std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(QRgb));
 }
 
+// A car's row is as short, and a tick fills a few hundred thousand of them.
+inline void FillRow(QRgb* dst, QRgb colour, int n) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+    if (i + 2 <= n) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), c);
+        i += 2;
+    }
+    if (i < n)
+        dst[i] = colour;
+#else
+    std::fill_n(dst, n, colour);
+#endif
+}
+
+// Writes a finished row out past the cache: it is not read again, and the lines need not be
+// fetched before they are overwritten.
+inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
+#if defined(__SSE2__)
+    int i = 0;
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = src[i];
+        ++i;
+    }
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    for (; i < n; ++i)
+        dst[i] = src[i];
+#else
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(QRgb));
+#endif
+}
+
 } // namespace
 
 void CSimFrame::Release() {
     m_background = QImage();
     m_frame = QImage();
+    m_band = QImage();
     m_cars.clear();
     m_carsRead.clear();
     m_lights.clear();
-    m_lightStart.clear();
-    m_lightsOfUnit.clear();
+    m_shownLights.clear();
     m_visibleLights.clear();
     m_dirty.clear();
     m_valid = false;
@@ -68,8 +105,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
     ReadCars(sim, m_carsRead);
     m_cars.swap(m_carsRead);
 
-    // A unit whose car came, went or changed colour: its square again. Row by row, so that the
-    // rows of the images in use stay in the cache.
+    // A unit whose car came, went or changed colour: its square is to be drawn again.
     const auto height = static_cast<std::size_t>(m_units.height());
     bool changed = false;
     for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy) {
@@ -80,63 +116,102 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
             const QRect r = traffic.PictureRect(ux, uy) & visible;
             if (r.isEmpty())
                 continue;
-            Redraw(r, lights, m_lightsOfUnit.data() + m_lightStart[i], m_lightsOfUnit.data() + m_lightStart[i + 1]);
             MarkDirty(r);
             changed = true;
         }
     }
 
     // A light that changed: its disc again, with whatever else lies there. Lights with the same
-    // timing all change together, so only the lights in sight are visited, and those meeting
-    // the disc are looked for among them.
-    std::vector<std::int32_t> meeting;
+    // timing all change together, so only the lights in sight are visited.
     for (const std::int32_t index : m_visibleLights) {
         const auto l = static_cast<std::size_t>(index);
         const std::int8_t green = lights[l].green ? 1 : 0;
         if (green == m_lights[l])
             continue;
         m_lights[l] = green;
+        m_shownLights[l] = lights[l];
         const QRect r = m_lightRects[l] & visible;
-        LightsMeeting(r, meeting);
-        Redraw(r, lights, meeting.data(), meeting.data() + meeting.size());
-        MarkDirty(r);
+        if (!r.isEmpty())
+            MarkDirty(r);
         changed = true;
     }
     return changed ? DirtyRegion() : QRegion();
 }
 
 // Per pixel the order of a whole frame: background, lights in list order, cars column by column.
-// Each rectangle ends fully drawn, so rectangles that overlap may come in any order. Tens of
-// thousands of these make a tick: the rows are written by hand.
-void CSimFrame::Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
-                       const std::int32_t* lightEnd) {
+// Each rectangle ends fully drawn, so rectangles that overlap may come in any order. A tick's
+// region holds thousands of them: the rows are written by hand. Each band of a rectangle is put
+// together in a buffer that stays in the cache, then written to the target once, so that the
+// target's memory is written as by a plain copy and never read.
+void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) const {
+    if (m_background.isNull() || target.isNull())
+        return;
     const int s = m_geometry.scale;
     const QPoint o = m_geometry.origin;
-    const qsizetype stride = m_frame.bytesPerLine();
-    uchar* const frame = m_frame.bits();
+    const QRect visible = m_geometry.VisiblePicture();
+    const QRect reach = QRect(QPoint(0, 0), m_geometry.size) &
+                        QRect(-offset.x() / s, -offset.y() / s, target.width() / s, target.height() / s);
+    if (m_band.width() != m_background.width() || m_band.height() != ComposeRows * s)
+        m_band = QImage(m_background.width(), ComposeRows * s, QImage::Format_RGB32);
+    const qsizetype stride = target.bytesPerLine();
+    const qsizetype from = m_background.bytesPerLine();
+    const qsizetype via = m_band.bytesPerLine();
+    uchar* const bits = target.bits();
+    uchar* const buffer = m_band.bits();
     const uchar* const background = m_background.constBits();
-    const int x0 = (r.left() - o.x()) * s;
-    const int width = r.width() * s;
-    const int yEnd = (r.bottom() + 1 - o.y()) * s;
-    for (int y = (r.top() - o.y()) * s; y < yEnd; ++y)
-        CopyRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + x0,
-                reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * stride) + x0, width);
-    if (lightFirst != lightEnd) {
-        const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
-        CPixelCanvas canvas(m_frame, o, s);
-        canvas.SetClip(r);
-        for (const std::int32_t* l = lightFirst; l != lightEnd; ++l)
-            traffic.PaintLight(canvas, lights[static_cast<std::size_t>(*l)]);
+    for (const QRect& exposed : region) {
+        const QRect all = exposed & reach;
+        for (int top = all.top(); top <= all.bottom(); top += ComposeRows) {
+            const QRect band(all.left(), top, all.width(), std::min(ComposeRows, all.bottom() + 1 - top));
+            const int x0 = band.left() * s;
+            const int width = band.width() * s;
+            const int y0 = band.top() * s;
+            const int rows = band.height() * s;
+            for (int k = 0; k < rows; ++k)
+                CopyRow(reinterpret_cast<QRgb*>(buffer + static_cast<qsizetype>(k) * via),
+                        reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y0 + k) * from) + x0, width);
+            const QRect r = band.translated(o) & visible;
+            if (!r.isEmpty())
+                PaintTraffic(m_band, QPoint(-x0, -y0), r);
+            for (int k = 0; k < rows; ++k)
+                StreamRow(reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y0 + k + offset.y()) * stride) + x0 + offset.x(),
+                          reinterpret_cast<const QRgb*>(buffer + static_cast<qsizetype>(k) * via), width);
+        }
     }
-    PaintCars(r);
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
-// The cars whose square meets `r` (view pixels inside the frame), column by column.
-void CSimFrame::PaintCars(const QRect& r) {
+const QImage& CSimFrame::PaintInFrame(const QRegion& region) {
+    if (m_frame.size() != m_background.size())
+        m_frame = QImage(m_background.size(), QImage::Format_RGB32);
+    Paint(m_frame, QPoint(0, 0), region);
+    return m_frame;
+}
+
+void CSimFrame::PaintTraffic(QImage& target, QPoint offset, const QRect& r) const {
+    std::vector<std::int32_t>& meeting = m_meeting;
+    meeting.clear();
+    if (!m_visibleLights.empty())
+        LightsMeeting(r, meeting);
+    if (!meeting.empty()) {
+        const int s = m_geometry.scale;
+        const CTrafficPainter traffic(m_resources, m_geometry.unitSize, s);
+        CPixelCanvas canvas(target, m_geometry.origin - offset / s, s);
+        canvas.SetClip(r);
+        for (const std::int32_t l : meeting)
+            traffic.PaintLight(canvas, m_shownLights[static_cast<std::size_t>(l)]);
+    }
+    PaintCars(target, offset, r);
+}
+
+// The cars whose square meets `r` (view pixels inside the picture), column by column.
+void CSimFrame::PaintCars(QImage& target, QPoint offset, const QRect& r) const {
     const int s = m_geometry.scale;
-    const QPoint o = m_geometry.origin;
-    const qsizetype stride = m_frame.bytesPerLine();
-    uchar* const frame = m_frame.bits();
+    const QPoint o = m_geometry.origin - offset / s;
+    const qsizetype stride = target.bytesPerLine();
+    uchar* const frame = target.bits();
     const int u = std::max(1, m_geometry.unitSize);
     const int a = CTrafficPainter::ImageOffset(u);
     const QRect near = CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
@@ -160,7 +235,7 @@ void CSimFrame::PaintCars(const QRect& r) {
                 continue;
             const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
             for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
-                std::fill_n(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, w, colour);
+                FillRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, colour, w);
         }
     }
 }
@@ -168,29 +243,24 @@ void CSimFrame::PaintCars(const QRect& r) {
 void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background) {
     const FrameGeometry& g = m_geometry;
     const QSize device = g.size * g.scale;
-    if (m_background.size() != device) {
+    if (m_background.size() != device)
         m_background = QImage(device, QImage::Format_RGB32);
-        m_frame = QImage(device, QImage::Format_RGB32);
-    }
     const QRect visible = g.VisiblePicture();
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
     m_units = traffic.UnitsNear(visible, sim.unitWidth, sim.unitHeight);
     m_cars.assign(static_cast<std::size_t>(m_units.width()) * static_cast<std::size_t>(m_units.height()), -1);
     ReadCars(sim, m_cars);
     m_lights.clear();
+    m_shownLights = sim.lights;
     for (const SimLight& light : sim.lights)
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
-    // Band by band, the background drawn, copied, and the lights and cars painted over it while
-    // its rows are still in the cache: the network's cells and its arrows each go over every
-    // pixel, and from memory that would cost more than the drawing.
+    // Band by band, the background filled and drawn while its rows are still in the cache.
     CPixelCanvas under(m_background, g.origin, g.scale);
-    CPixelCanvas canvas(m_frame, g.origin, g.scale);
-    const qsizetype stride = m_frame.bytesPerLine();
+    const qsizetype stride = m_background.bytesPerLine();
     for (int top = 0; top < g.size.height(); top += BandHeight) {
         const int rows = std::min(BandHeight, g.size.height() - top);
-        const qsizetype offset = static_cast<qsizetype>(top) * g.scale * stride;
         for (int y = top * g.scale, end = (top + rows) * g.scale; y < end; ++y)
             std::fill_n(reinterpret_cast<QRgb*>(m_background.bits() + static_cast<qsizetype>(y) * stride), device.width(),
                         g.window | 0xff000000u);
@@ -199,13 +269,6 @@ void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& b
             under.SetClip(band);
             background(under);
         }
-        std::memcpy(m_frame.bits() + offset, m_background.constBits() + offset,
-                    static_cast<std::size_t>(rows * g.scale * stride));
-        if (band.isEmpty())
-            continue;
-        canvas.SetClip(band);
-        traffic.PaintLights(canvas, sim.lights);
-        PaintCars(band);
     }
 
     m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
@@ -266,27 +329,6 @@ void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
         if (m_units.contains(light.x, light.y))
             m_lightsAnchored[static_cast<std::size_t>(anchored[unitOf(light)]++)] = l;
     }
-    // Two passes: count per unit, then place, so that each unit's lights stay in list order.
-    std::vector<std::int32_t> count(units + 1, 0);
-    auto forUnitsOf = [&](std::size_t light, auto&& f) {
-        const QRect r = traffic.LightRect(lights[light]);
-        const QRect near = traffic.UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) & m_units;
-        for (int ux = near.left(); ux <= near.right(); ++ux)
-            for (int uy = near.top(); uy <= near.bottom(); ++uy)
-                if (traffic.PictureRect(ux, uy).intersects(r))
-                    f(static_cast<std::size_t>(ux - m_units.left()) * height +
-                      static_cast<std::size_t>(uy - m_units.top()));
-    };
-    for (std::size_t l = 0; l < lights.size(); ++l)
-        forUnitsOf(l, [&](std::size_t u) { ++count[u + 1]; });
-    for (std::size_t u = 0; u < units; ++u)
-        count[u + 1] += count[u];
-    m_lightStart = count;
-    m_lightsOfUnit.assign(static_cast<std::size_t>(count[units]), 0);
-    for (std::size_t l = 0; l < lights.size(); ++l)
-        forUnitsOf(l, [&](std::size_t u) {
-            m_lightsOfUnit[static_cast<std::size_t>(count[u]++)] = static_cast<std::int32_t>(l);
-        });
 }
 
 // A light's picture lies within a unit of the unit it stands on: the lights meeting `r` stand on

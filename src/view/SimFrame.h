@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/SimTypes.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -10,7 +12,6 @@
 
 class CPixelCanvas;
 class CViewResources;
-struct SimLight;
 struct TrafficSnapshot;
 
 // Where a window shows the picture: the view pixel at its top-left corner, its size in view
@@ -29,9 +30,10 @@ struct FrameGeometry {
 };
 
 // The picture of a running simulation in one window: the background (the network and its
-// arrows) rendered once per start, zoom, scroll or resize, and the frame, which is the
-// background with the lights and cars over it. A tick redraws only the squares of the cars and
-// the discs of the lights that changed, each from the background up.
+// arrows) rendered once per start, zoom, scroll or resize, and the lights and cars as last read,
+// drawn over it straight into the image the window paints into. A tick draws again only the
+// blocks where a car or a light changed, each from the background up, so that every changed
+// pixel is written once on its way to the window.
 class CSimFrame {
 public:
     using BackgroundPainter = std::function<void(CPixelCanvas&)>;
@@ -44,30 +46,38 @@ public:
     // Frees both images (the simulation stopped).
     void Release();
 
-    // Brings the frame up to date with the simulation and answers the part of the window that
+    // Reads the lights and cars of the simulation and answers the part of the window that
     // changed, in window pixels: all of it after a new background. `background` draws the
     // network into a canvas already filled with the window colour and clipped to a band of
     // the picture (it is called for each band in turn).
     QRegion Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                    const BackgroundPainter& background);
+    bool HasBackground() const { return !m_background.isNull(); }
 
-    const QImage& Frame() const { return m_frame; }
+    // Draws `region` (window pixels) of the picture as last updated into `target`, where the
+    // window's top-left pixel is the device pixel `offset` (a multiple of the scale): the
+    // background, the lights in list order and the cars column by column, as a whole frame.
+    void Paint(QImage& target, QPoint offset, const QRegion& region) const;
+    // The same drawn into an image of the window's size, for a painter that cannot be written
+    // to directly; the image is kept for the next call.
+    const QImage& PaintInFrame(const QRegion& region);
 
     // Granularity of the part of the window said to have changed: small enough to leave out
     // most of the still cars, large enough to keep the region to a few thousand rectangles.
     static constexpr int BlockSize = 8;
     // Rows of the window drawn at a time when the whole frame is drawn.
     static constexpr int BandHeight = 32;
+    // Rows of the window put together at a time before they are written to the window.
+    static constexpr int ComposeRows = 8;
 
 private:
     void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
     void ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const;
     void IndexLights(const TrafficSnapshot& sim);
-    // Draws the pixels of `r` again from the background up: the lights `lights` (indices in
-    // list order, those that may meet r) and every car whose square meets r.
-    void Redraw(const QRect& r, const std::vector<SimLight>& lights, const std::int32_t* lightFirst,
-                const std::int32_t* lightEnd);
-    void PaintCars(const QRect& r);
+    // Draws the lights meeting `r` (view pixels within the picture) in list order and every car
+    // whose square meets r, over the background already there.
+    void PaintTraffic(QImage& target, QPoint offset, const QRect& r) const;
+    void PaintCars(QImage& target, QPoint offset, const QRect& r) const;
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
@@ -77,17 +87,17 @@ private:
     bool m_valid = false;
     FrameGeometry m_geometry;
     QImage m_background;
-    QImage m_frame;
+    QImage m_frame; // only for painters that cannot be written to directly
+    // A band of the picture put together in the cache before it is written out once.
+    mutable QImage m_band;
+    mutable std::vector<std::int32_t> m_meeting;
+    std::vector<SimLight> m_shownLights; // as last read
     // The units whose car may show, and for each (column by column) the colour index of the
     // car drawn there, or -1.
     QRect m_units;
     std::vector<std::int8_t> m_cars;
     std::vector<std::int8_t> m_carsRead; // kept between ticks to spare the allocation
     std::vector<std::int8_t> m_lights; // green (1) or red (0) as drawn
-    // For each unit of m_units (column by column), the lights whose disc meets its car's square,
-    // in list order: m_lightsOfUnit[m_lightStart[i]] to m_lightsOfUnit[m_lightStart[i + 1]].
-    std::vector<std::int32_t> m_lightStart;
-    std::vector<std::int32_t> m_lightsOfUnit;
     std::vector<std::int32_t> m_visibleLights; // whose disc meets the window, in list order
     std::vector<QRect> m_lightRects;           // of every light, in view pixels
     // The visible lights standing on each unit of m_units (column by column), in list order:

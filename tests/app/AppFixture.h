@@ -41,6 +41,10 @@ public:
         proposedNames.append(proposed);
         return Take(saveNames);
     }
+    QString GetExportFileName(QWidget*, const QString& proposed) override {
+        proposedNames.append(proposed);
+        return Take(exportNames);
+    }
     bool AskGridSize(QWidget*, GridSizeRequest& request) override {
         gridRequests.push_back(request);
         if (!gridAnswer)
@@ -65,6 +69,7 @@ public:
     std::function<void()> onMessage;
     std::deque<QString> openNames;
     std::deque<QString> saveNames; // empty: cancelled
+    std::deque<QString> exportNames; // empty: cancelled
     QStringList proposedNames;
     std::optional<GridSizeRequest> gridAnswer;
     std::vector<GridSizeRequest> gridRequests;

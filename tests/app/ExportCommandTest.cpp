@@ -5,7 +5,6 @@
 #include "app/ExportImageDlg.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -84,13 +83,8 @@ private slots:
                 Choice(w, "La &partie visible")->setChecked(true);
                 static_cast<QDialog*>(w)->accept();
             },
-            [&](QWidget* w) {
-                auto* files = qobject_cast<QFileDialog*>(w);
-                QVERIFY(files != nullptr);
-                files->selectFile(chosen);
-                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-            },
         });
+        app.prompts.exportNames = {chosen};
         QVERIFY(app.Frame()->RouteCommand(ID_FILE_EXPORT_IMAGE));
         QVERIFY(script.Done());
         QVERIFY(wholeOffered);

@@ -1,6 +1,8 @@
 #include "model/Direction.h"
 #include "sim/SimFixtures.h"
+#include "sim/UnitGraph.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
@@ -362,4 +364,34 @@ TEST(CSimulation_BuildUnitGraph, NodesFromAFileThatOverlapOrLeaveTheGridAreSafe)
         b.sim.Step();
     EXPECT_EQ(b.sim.CarCount(), 0); // a road end outside the grid gives no birth
     EXPECT_EQ(b.sim.Stats().refused, 0);
+}
+
+// The links of a unit share one word: each field must come back as written, signs included,
+// whatever its neighbours hold.
+TEST(UnitLinks, FieldsKeepTheirValuesAndSignsSideBySide) {
+    const std::uint32_t lastTable = UnitLinks::MaxTables - 1;
+    const struct {
+        std::uint32_t table;
+        std::array<int, 3> steps;
+    } cases[] = {
+        {0, {0, 0, 0}},
+        {lastTable, {UnitLinks::MaxStep, -UnitLinks::MaxStep, -1}},
+        {1, {-1, 1, UnitLinks::MaxStep}},
+        {lastTable, {-UnitLinks::MaxStep, -UnitLinks::MaxStep, -UnitLinks::MaxStep}},
+        {123456, {2000, -4000, 0}},
+    };
+    for (const auto& c : cases) {
+        UnitLinks links;
+        // Written over a word full of ones, so that a field that leaks into another shows.
+        links.bits = ~std::uint64_t{0};
+        links.SetExitTable(c.table);
+        for (int slot = 0; slot < 3; ++slot)
+            links.SetStep(slot, c.steps[static_cast<std::size_t>(slot)]);
+        EXPECT_EQ(links.ExitTable(), c.table);
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(links.Step(slot), c.steps[static_cast<std::size_t>(slot)]) << "slot " << slot;
+        links.SetExitTable(0);
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(links.Step(slot), c.steps[static_cast<std::size_t>(slot)]) << "slot " << slot;
+    }
 }
