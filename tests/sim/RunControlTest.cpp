@@ -1,12 +1,12 @@
 #include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "sim/RunCommand.h"
 #include "sim/RunFixtures.h"
 #include "sim/SimController.h"
 #include "support/ModelFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -174,6 +174,18 @@ TEST_F(RunControlTest, StatisticsInOtherWordsReadTheLastPicture) {
                                              "0.00   Trip 0.0, 0.0");
     control.RefreshTraffic();
     EXPECT_EQ(control.StatisticsText(words).substr(0, 14), "Time 1   Cars ");
+}
+
+// The run control's own words follow its language: the seed item and why no command repeats a
+// run that is not going on.
+TEST_F(RunControlTest, SeedItemAndCommandRefusalInEnglish) {
+    control.m_language = Language::English;
+    CCmdUI seed(ID_SIM_SEED_INFO);
+    ASSERT_TRUE(control.OnUpdateCommand(seed));
+    EXPECT_EQ(seed.m_text, "Seed: new at every start");
+    const RunCommandResult none = control.RunCommandLine(RunCircuitFile{"c.tfl", false, 0});
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.reason, "No run is going on.");
 }
 
 TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {
