@@ -233,6 +233,9 @@ void CPlotsDock::Rescale() {
     }
     m_densityAxis->setRange(0, density.high * 1.05);
     m_flowAxis->setRange(0, flow.high * 1.05);
+    // Round tick values: labels such as 246.25 do not fit a narrow dock and get cut.
+    for (QValueAxis* axis : {m_timeAxis, m_countAxis, m_rateAxis, m_densityAxis, m_flowAxis})
+        axis->applyNiceNumbers();
     m_settingRange = false;
 }
 
