@@ -68,9 +68,11 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
-    saved.carGrid.resize(m_units.size());
-    for (std::size_t r = 0; r < m_units.size(); ++r)
-        saved.carGrid[r] = m_units[r].car;
+    // Between two steps every car in use stands on its unit, and no other entry of the grid
+    // holds a car: the grid follows from the cars.
+    saved.carGrid.assign(m_units.size(), NoCar);
+    for (int i = 0; i < m_traffic.carCount; ++i)
+        saved.carGrid[static_cast<std::size_t>(m_traffic.cars[static_cast<std::size_t>(i)].unit)] = i;
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
