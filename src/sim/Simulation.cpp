@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ranges>
 
 CSimulation::CSimulation(IRandomSource& random) : m_random(random) {}
 
@@ -68,11 +69,11 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
-    // Between two steps every car in use stands on its unit, and no other entry of the grid
-    // holds a car: the grid follows from the cars.
-    saved.carGrid.assign(m_units.size(), NoCar);
-    for (int i = 0; i < m_traffic.carCount; ++i)
-        saved.carGrid[static_cast<std::size_t>(m_traffic.cars[static_cast<std::size_t>(i)].unit)] = i;
+    // Read in unit order, into storage that is not cleared first: writing the grid from the cars
+    // would store to scattered places, each a wait for memory on a large city.
+    const auto cars = std::views::transform(
+        m_units, [](const UnitSlot& unit) -> const std::int32_t& { return unit.car; });
+    saved.carGrid.assign(cars.begin(), cars.end());
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
