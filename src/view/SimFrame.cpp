@@ -6,7 +6,6 @@
 #include "view/ViewColours.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -207,45 +206,34 @@ void CSimFrame::PaintTraffic(QImage& target, QPoint offset, const QRect& r) cons
     PaintCars(target, offset, r);
 }
 
-// The cars whose square meets `r` (view pixels inside the picture), column by column. Only the
-// units whose picture meets r are looked at: a band of a few rows meets one row of units, and
-// each unit looked at in vain is a branch that goes either way.
+// The cars whose square meets `r` (view pixels inside the picture), column by column.
 void CSimFrame::PaintCars(QImage& target, QPoint offset, const QRect& r) const {
-    if (r.isEmpty() || m_units.isEmpty())
-        return;
     const int s = m_geometry.scale;
     const QPoint o = m_geometry.origin - offset / s;
     const qsizetype stride = target.bytesPerLine();
     uchar* const frame = target.bits();
     const int u = std::max(1, m_geometry.unitSize);
     const int a = CTrafficPainter::ImageOffset(u);
-    constexpr int P = CTrafficPainter::PictureSize;
-    // The picture of unit k covers [k u + a, k u + a + P): it meets [first, last] for k from
-    // floor((first - a - P) / u) + 1 to floor((last - a) / u).
-    const auto floorDiv = [](int n, int d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
-    const int x0 = std::max(floorDiv(r.left() - a - P, u) + 1, m_units.left());
-    const int x1 = std::min(floorDiv(r.right() - a, u), m_units.right());
-    const int y0 = std::max(floorDiv(r.top() - a - P, u) + 1, m_units.top());
-    const int y1 = std::min(floorDiv(r.bottom() - a, u), m_units.bottom());
-    if (x0 > x1 || y0 > y1)
-        return;
-    std::array<QRgb, CarColours.size()> colours{};
-    for (std::size_t k = 0; k < colours.size(); ++k)
-        colours[k] = CarColours[k] | 0xff000000u;
-    for (int ux = x0; ux <= x1; ++ux) {
+    const QRect near = CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                       m_units;
+    for (int ux = near.left(); ux <= near.right(); ++ux) {
         const int left = std::max(ux * u + a, r.left());
-        const int right = std::min(ux * u + a + P, r.right() + 1);
+        const int right = std::min(ux * u + a + CTrafficPainter::PictureSize, r.right() + 1);
+        if (left >= right)
+            continue;
         const std::int8_t* column = m_cars.data() +
                                     static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) -
                                     m_units.top();
         const int dx = (left - o.x()) * s;
         const int w = (right - left) * s;
-        for (int uy = y0; uy <= y1; ++uy) {
+        for (int uy = near.top(); uy <= near.bottom(); ++uy) {
             if (column[uy] == CTrafficPainter::NoCar)
                 continue;
             const int top = std::max(uy * u + a, r.top());
-            const int bottom = std::min(uy * u + a + P, r.bottom() + 1);
-            const QRgb colour = colours[static_cast<std::size_t>(column[uy]) % colours.size()];
+            const int bottom = std::min(uy * u + a + CTrafficPainter::PictureSize, r.bottom() + 1);
+            if (top >= bottom)
+                continue;
+            const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
             for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
                 FillRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, colour, w);
         }
@@ -383,28 +371,24 @@ void CSimFrame::MarkDirty(const QRect& r) {
 }
 
 QRegion CSimFrame::DirtyRegion() const {
-    // Runs of dirty blocks, row by row, short gaps of clean blocks taken in; a row that repeats the one above joining it: a sorted,
+    // Runs of dirty blocks, row by row, a row that repeats the one above joining it: a sorted,
     // banded list as QRegion expects it.
     std::vector<QRect> rects;
     std::size_t previousStart = 0;
     for (int row = 0; row < m_blockRows; ++row) {
         const std::uint8_t* line = m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns);
         const std::size_t start = rects.size();
-        int first = -1;
-        int end = -1;
-        for (int col = 0; col < m_blockColumns; ++col) {
-            if (line[col] == 0)
+        int col = 0;
+        while (col < m_blockColumns) {
+            if (line[col] == 0) {
+                ++col;
                 continue;
-            if (first >= 0 && col - end > MergeGap) {
-                rects.emplace_back(first * BlockSize, row * BlockSize, (end - first) * BlockSize, BlockSize);
-                first = -1;
             }
-            if (first < 0)
-                first = col;
-            end = col + 1;
+            const int first = col;
+            while (col < m_blockColumns && line[col] != 0)
+                ++col;
+            rects.emplace_back(first * BlockSize, row * BlockSize, (col - first) * BlockSize, BlockSize);
         }
-        if (first >= 0)
-            rects.emplace_back(first * BlockSize, row * BlockSize, (end - first) * BlockSize, BlockSize);
         const std::size_t runs = rects.size() - start;
         const bool same = row > 0 && runs > 0 && runs == start - previousStart &&
                           rects[previousStart].bottom() + 1 == row * BlockSize &&

@@ -65,9 +65,6 @@ public:
     // Granularity of the part of the window said to have changed: small enough to leave out
     // most of the still cars, large enough to keep the region to a few thousand rectangles.
     static constexpr int BlockSize = 8;
-    // Clean blocks between two changed ones that are drawn again with them: a block costs less
-    // to draw than a rectangle of its own (and the rows written out stay long).
-    static constexpr int MergeGap = 4;
     // Rows of the window drawn at a time when the whole frame is drawn.
     static constexpr int BandHeight = 32;
     // Rows of the window put together at a time before they are written to the window.
