@@ -1,7 +1,7 @@
 // Draws the README's picture of each bundled circuit: the circuit running in an editor view, after
 // enough steps to show what it is about, grabbed offscreen and scaled down.
 //   QT_QPA_PLATFORM=offscreen scenario-pictures EXAMPLES_FOLDER OUTPUT_FOLDER
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "view/GraphView.h"

@@ -1,7 +1,7 @@
 // The overview dock on the largest city (998 x 998 cells, 110 x 110 crossroads): what a
 // simulation tick costs it, and what an edit of the network costs it, next to the step.
 #include "app/OverviewDock.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"

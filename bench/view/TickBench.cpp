@@ -1,7 +1,7 @@
 // A window that simulates: the step, the drawing and the tick of the timer, where the next step
 // runs on the worker while the last one is drawn. A tick should cost the larger of its step and
 // its drawing, not their sum.
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"

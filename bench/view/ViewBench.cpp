@@ -1,6 +1,6 @@
 // Painting a full-screen view of a 1000 x 1000 grid, a node tool's mouse move on a 20,000-node
 // circuit, a simulation frame with 100,000 cars in sight, and the memory of an editing view.
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "model/GeneratedNetwork.h"

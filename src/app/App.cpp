@@ -8,7 +8,7 @@
 #include "app/QtPrompts.h"
 #include "app/RecoveryFiles.h"
 #include "app/SimBar.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "view/GraphView.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/RecentFileList.h"
-#include "model/CmdTarget.h"
+#include "view/CmdTarget.h"
 #include "model/DocObserver.h"
 #include "view/DocCommands.h"
 #include "model/NodeProps.h"

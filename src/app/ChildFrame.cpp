@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>

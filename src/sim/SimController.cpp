@@ -1,7 +1,7 @@
 #include "sim/SimController.h"
 
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/RunHistory.h"
 #include "sim/SimWorker.h"

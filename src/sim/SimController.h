@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CmdTarget.h"
+#include "view/CmdTarget.h"
 #include "sim/Measures.h"
 #include "sim/Simulation.h"
 #include "sim/TickBatch.h"

@@ -1,5 +1,5 @@
 // Time control of a run: seeds, one tick at a time, back one tick, reset, run until a time.
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "sim/LogCut.h"

@@ -1,6 +1,6 @@
 #include "view/DocCommands.h"
 
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "model/NodeGroup.h"
 #include "view/GroupClipboard.h"

@@ -1,6 +1,6 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"

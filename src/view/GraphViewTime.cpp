@@ -3,7 +3,7 @@
 #include "view/GraphView.h"
 
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/StateFile.h"
 #include "view/TimeControlDlgs.h"

@@ -5,7 +5,7 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "app/UserPrompts.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "model/DocObserver.h"
 #include "support/ModelFixtures.h"

@@ -2,7 +2,7 @@
 #include "app/AppTestRegistry.h"
 #include "app/OverviewDock.h"
 #include "app/PlotsDock.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "sim/MeasuresCsv.h"
 
 #include <QAbstractAxis>

@@ -1,4 +1,4 @@
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/RunFixtures.h"
 #include "sim/SimController.h"

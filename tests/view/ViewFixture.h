@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "view/DocCommands.h"

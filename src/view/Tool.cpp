@@ -1,3 +1,3 @@
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 
 int g_currentTool = ID_TOOL_SELECT;
