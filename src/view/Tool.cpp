@@ -1,3 +1,0 @@
-#include "view/CommandIds.h"
-
-int g_currentTool = ID_TOOL_SELECT;
