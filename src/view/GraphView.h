@@ -110,6 +110,8 @@ signals:
     void networkChanged();
     // A simulation tick ran, or the simulation started or stopped.
     void simulationChanged();
+    // Another heatmap measure was chosen (or none).
+    void heatmapChanged();
 
 protected:
     // IDocObserver

@@ -28,6 +28,7 @@ void COverviewBins::Resize(int gridWidth, int gridHeight, int cellsPerBin) {
     m_columns = (gridWidth + cellsPerBin - 1) / cellsPerBin;
     m_rows = (gridHeight + cellsPerBin - 1) / cellsPerBin;
     m_sums.assign(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), 0.0f);
+    m_binOfRoad.clear();
     m_binOfColumn.resize(2 * static_cast<std::size_t>(gridWidth));
     for (std::size_t ux = 0; ux < m_binOfColumn.size(); ++ux)
         m_binOfColumn[ux] = static_cast<std::uint32_t>(ux / 2 / static_cast<std::size_t>(cellsPerBin));
@@ -110,12 +111,18 @@ void COverviewMap::CountRoadUnits(const CSimulation& sim) {
     std::vector<std::int32_t> roadUnits(m_network.size(), 0);
     const int count = sim.ActiveUnitCount();
     const int columns = m_bins.m_columns;
+    // Units outside the bins add to a slot past them, which nobody reads.
+    m_bins.m_sums.resize(m_network.size() + 1);
+    m_bins.m_binOfRoad.assign(static_cast<std::size_t>(count), static_cast<std::uint32_t>(m_network.size()));
     for (int i = 0; i < count; ++i) {
         const Point u = sim.ActiveUnit(i);
         const int cx = (u.x >> 1) / m_cellsPerBin;
         const int cy = (u.y >> 1) / m_cellsPerBin;
-        if (cx < columns && cy < m_bins.m_rows)
-            ++roadUnits[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)];
+        if (cx < columns && cy < m_bins.m_rows) {
+            const std::size_t bin = static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx);
+            ++roadUnits[bin];
+            m_bins.m_binOfRoad[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(bin);
+        }
     }
     // Pixels showing an error keep it.
     m_perUnit.assign(m_network.size(), 0.0f);

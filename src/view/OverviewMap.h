@@ -49,6 +49,11 @@ public:
         if (x < m_binOfColumn.size() && y < m_binOfRow.size())
             m_sums[m_binOfRow[y] + m_binOfColumn[x]] += value;
     }
+    // The same for the road unit of index `road` in the simulation the map counted.
+    void AddRoad(std::size_t road, float value) {
+        if (road < m_binOfRoad.size())
+            m_sums[m_binOfRoad[road]] += value;
+    }
 
 private:
     friend class COverviewMap;
@@ -62,6 +67,8 @@ private:
     // bin: a car is added without a division.
     std::vector<std::uint32_t> m_binOfColumn;
     std::vector<std::uint32_t> m_binOfRow;
+    // For each road unit of the counted run its bin, or an index past the sums when outside.
+    std::vector<std::uint32_t> m_binOfRoad;
 };
 
 // The cars per road unit: from pale yellow (a few) to dark red (four cars in five units and more).
