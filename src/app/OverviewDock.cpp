@@ -61,11 +61,13 @@ void COverviewPanel::SetView(CGraphView* view) {
 
 void COverviewPanel::SetLayer(IOverviewLayer* layer) {
     m_layer = layer;
+    m_layerChanged = true;
     m_trafficDirty = true;
     update();
 }
 
 void COverviewPanel::OnHeatmapChanged() {
+    m_layerChanged = true;
     m_trafficDirty = true;
     update();
 }
@@ -118,8 +120,11 @@ void COverviewPanel::RefreshTraffic() {
     if (sim.m_running && sim.m_sim.IsBuilt()) {
         // A run that starts again may run on another network: its road units are counted anew.
         IOverviewLayer& layer = LayerFor(*m_view);
-        changed = m_map.ShowLayer(sim.m_sim, sim.Traffic(), layer, !m_counted);
+        // Another layer or measure is read whole at once; the same one a band at a time.
+        const bool whole = m_layerChanged || &layer != m_shownLayer;
+        changed = m_map.ShowLayer(sim.m_sim, sim.Traffic(), layer, !m_counted, whole);
         m_shownLayer = &layer;
+        m_layerChanged = false;
         m_counted = true;
     } else {
         changed = m_map.HideLayer();

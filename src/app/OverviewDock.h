@@ -67,6 +67,7 @@ private:
     CHeatmapLayer m_heatmap;
     IOverviewLayer* m_layer = nullptr;
     const IOverviewLayer* m_shownLayer = nullptr;
+    bool m_layerChanged = true;
     bool m_networkDirty = true;
     bool m_trafficDirty = false;
     bool m_counted = false;

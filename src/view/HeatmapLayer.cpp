@@ -11,22 +11,29 @@ CHeatmapLayer::CHeatmapLayer() {
 }
 
 void CHeatmapLayer::Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) {
+    m_most = 0;
+    AccumulateRoads(traffic, bins, 0, traffic.unitCounters.size());
+}
+
+void CHeatmapLayer::AccumulateRoads(const TrafficSnapshot& traffic, COverviewBins& bins, std::size_t first,
+                                    std::size_t last) {
     const std::vector<UnitCounter>& counters = traffic.unitCounters;
     const std::int64_t elapsed = traffic.stats.time - traffic.unitCountersSince;
     m_top = 1.0f;
     if (counters.empty() || elapsed <= 0)
         return;
+    last = std::min(last, counters.size());
     const std::int64_t UnitCounter::*field = m_measure == HeatmapMeasure::Stopped    ? &UnitCounter::stoppedSteps
                                              : m_measure == HeatmapMeasure::Passages ? &UnitCounter::passages
                                                                                      : &UnitCounter::occupiedSteps;
     const float perStep = 1.0f / static_cast<float>(elapsed);
-    std::int64_t most = 0;
-    const std::size_t roads = counters.size();
-    for (std::size_t r = 0; r < roads; ++r) {
+    std::int64_t most = m_most;
+    for (std::size_t r = first; r < last; ++r) {
         const std::int64_t v = counters[r].*field;
         most = std::max(most, v);
         bins.AddRoad(r, static_cast<float>(v) * perStep);
     }
+    m_most = most;
     if (m_measure == HeatmapMeasure::Passages)
         m_top = std::max(static_cast<float>(most) * perStep, 1e-9f);
 }

@@ -14,11 +14,17 @@ public:
     HeatmapMeasure Measure() const { return m_measure; }
 
     void Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) override;
+    bool PerRoadUnit() const override { return true; }
+    void AccumulateRoads(const TrafficSnapshot& traffic, COverviewBins& bins, std::size_t first,
+                         std::size_t last) override;
     float Top() const override { return m_top; }
     const Palette& Colours() const override { return m_colours; }
 
 private:
     HeatmapMeasure m_measure = HeatmapMeasure::Occupancy;
     float m_top = 1.0f;
+    // The largest count read since the last whole reading: the busiest unit's, or close to it
+    // (counts only grow while counting goes on).
+    std::int64_t m_most = 0;
     Palette m_colours;
 };
