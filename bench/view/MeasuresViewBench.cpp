@@ -83,7 +83,8 @@ private slots:
         }
     }
     // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
-    // window of the top-left corner, where the cars come in. Counting runs in both cases, so
+    // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
+    // ticks in between whole redraws and of those the window's clock asked for). Counting runs in both cases, so
     // that the same traffic is drawn; each step and the window's copy of the traffic run
     // outside the measure.
     void tickDrawing() {
@@ -108,6 +109,15 @@ private slots:
         }
         const double ms = static_cast<double>(total) / 1e6 / Ticks;
         qInfo("cell size %d, %s: %.2f ms CPU a tick", cellSize, heatmap ? "heatmap" : "plain", ms);
+        // With the heatmap, the whole window is drawn again a few times a second, whatever
+        // changed: what one such redraw costs.
+        if (heatmap) {
+            const qint64 start = ThreadNanoseconds();
+            for (int i = 0; i < 5; ++i)
+                view.viewport()->repaint();
+            qInfo("cell size %d, whole window with the heatmap: %.2f ms CPU", cellSize,
+                  static_cast<double>(ThreadNanoseconds() - start) / 1e6 / 5);
+        }
         QTest::setBenchmarkResult(ms, QTest::WalltimeMilliseconds); // CPU time
     }
 

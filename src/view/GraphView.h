@@ -11,6 +11,7 @@
 #include "view/SimFrame.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QProgressDialog>
@@ -227,6 +228,8 @@ private:
     // The picture while the simulation runs.
     CSimFrame m_simFrame;
     CHeatmapOverlay m_heatmap;
+    // Since the heatmap was last drawn over the whole window.
+    QElapsedTimer m_heatmapDrawn;
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};
