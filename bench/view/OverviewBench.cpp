@@ -2,10 +2,11 @@
 // simulation tick costs it (cars' density or heatmap), and what an edit of the network costs it,
 // next to the step.
 #include "app/OverviewDock.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/HeatmapOverlay.h"
 #include "view/PngExport.h"
@@ -51,7 +52,7 @@ private slots:
         m_doc = MakeCityDoc(options);
         QVERIFY(m_doc);
         QCOMPARE(m_doc->m_width, 998);
-        m_view = std::make_unique<CGraphView>(m_doc.get(), m_random);
+        m_view = std::make_unique<CGraphView>(m_doc.get(), m_tools, m_random);
         m_view->resize(1600, 1000);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -126,7 +127,8 @@ private slots:
     // The whole city's editing picture at the smallest zoom (15,968 pixels square) to a PNG
     // file, band by band.
     void exportWhole() {
-        CGraphView view(m_doc.get(), m_random);
+        CEditTools tools;
+        CGraphView view(m_doc.get(), tools, m_random);
         view.SetCellSize(16);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("city.png"));
@@ -142,6 +144,7 @@ private slots:
     }
 
 private:
+    CEditTools m_tools;
     CMtRandom m_random{1};
     std::unique_ptr<CDoc> m_doc;
     std::unique_ptr<CGraphView> m_view;

@@ -8,8 +8,8 @@
 #include "app/QtPrompts.h"
 #include "app/RecoveryFiles.h"
 #include "app/SimBar.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QKeyEvent>
@@ -27,7 +27,7 @@ CApp* theApp = nullptr;
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 CApp::CApp(int& argc, char** argv)
-    : QApplication(argc, argv), m_defaultProps(CurrentDefaultProps()),
+    : QApplication(argc, argv), m_defaultProps(m_editTools.defaultProps),
       m_qtPrompts(std::make_unique<CQtPrompts>()), m_prompts(m_qtPrompts.get()) {
     theApp = this;
     InitAppResources();

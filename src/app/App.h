@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/RecentFileList.h"
-#include "model/CmdTarget.h"
 #include "model/DocObserver.h"
-#include "view/DocCommands.h"
 #include "model/NodeProps.h"
+#include "view/CmdTarget.h"
+#include "view/DocCommands.h"
+#include "view/EditTools.h"
 #include "view/ViewShell.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
+    // The current tool and the default properties that every window shares.
+    CEditTools& EditTools() { return m_editTools; }
     // The defaults copied into every new node; changed by the Properties window, never saved.
     NodeProps& m_defaultProps;
 
@@ -83,6 +86,7 @@ private:
     // Offers the copies that earlier runs left behind, one by one.
     void OfferRecoveredCircuits();
 
+    CEditTools m_editTools;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
     IUserPrompts* m_prompts = nullptr;

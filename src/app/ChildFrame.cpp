@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>
@@ -51,7 +51,7 @@ CChildFrame::CChildFrame(CDoc* doc, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/circuit.svg")));
     // Each window simulates with a random source of its own.
-    m_view = new CGraphView(doc, this);
+    m_view = new CGraphView(doc, theApp->EditTools(), this);
     setWidget(m_view);
     connect(m_view, &CGraphView::documentStateChanged, this,
             [this] { theApp->DocTemplate().UpdateFrameTitles(m_doc); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/CmdTarget.h"
 #include "sim/Measures.h"
 #include "sim/Simulation.h"
 #include "sim/TickBatch.h"
@@ -70,6 +69,7 @@ public:
     CSimController& operator=(const CSimController&) = delete;
 
     void SetDocument(CDoc* doc);
+    bool HasDocument() const { return m_doc != nullptr; }
 
     void OnSimRun();
     void OnSimPause();
@@ -132,10 +132,6 @@ public:
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
     std::string StatisticsText() const;
-
-    // Commands of the view's map that need no window of their own.
-    bool OnCommand(int id);
-    bool OnUpdateCommand(CCmdUI& ui);
 
     // Time control (SimControllerTime.cpp). Runs seeded by the controller and recorded, so that
     // they can be stepped, stepped back, reset and reproduced by a command line. `random` is the
