@@ -2,13 +2,14 @@
 // 1000 x 1000 circuit at every zoom, alone and within a tick of the window next to the same
 // tick without it.
 #include "app/PlotsDock.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Measures.h"
 #include "sim/Random.h"
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/HeatmapOverlay.h"
 #include "view/SimFrame.h"
@@ -126,7 +127,7 @@ private:
         if (m_view)
             return *m_view;
         m_dense = DenseCity();
-        m_view = std::make_unique<CGraphView>(m_dense.get(), m_viewRandom);
+        m_view = std::make_unique<CGraphView>(m_dense.get(), m_tools, m_viewRandom);
         m_view->resize(1920, 1080);
         m_view->show();
         [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(m_view.get());
@@ -175,6 +176,7 @@ private:
     std::unique_ptr<CSimulation> m_sim;
     TrafficSnapshot m_traffic;
     CMtRandom m_viewRandom{1};
+    CEditTools m_tools;
     std::unique_ptr<CDoc> m_dense;
     std::unique_ptr<CGraphView> m_view;
 };
