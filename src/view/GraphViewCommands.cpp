@@ -198,4 +198,5 @@ void CGraphView::SetHeatmap(HeatmapMeasure measure) {
     m_heatmap.SetMeasure(measure);
     m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
     viewport()->update();
+    emit heatmapChanged();
 }
