@@ -168,6 +168,29 @@
     </message>
 </context>
 <context>
+    <name>CHeatmapOverlay</name>
+    <message>
+        <source>Occupation</source>
+        <translation>Occupancy</translation>
+    </message>
+    <message>
+        <source>Temps d&apos;arrêt</source>
+        <translation>Time stopped</translation>
+    </message>
+    <message>
+        <source>Passages par pas</source>
+        <translation>Passages per step</translation>
+    </message>
+    <message>
+        <source>depuis %1 pas</source>
+        <translation>over %1 steps</translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation>100%</translation>
+    </message>
+</context>
+<context>
     <name>CMainFrame</name>
     <message>
         <source>Contrôle de la simulation</source>
@@ -214,6 +237,113 @@
     <message>
         <source>trafilane : %1</source>
         <translation>trafilane: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CPlotsDock</name>
+    <message>
+        <source>Graphiques</source>
+        <translation>Plots</translation>
+    </message>
+    <message>
+        <source>Courbes</source>
+        <translation>Curves</translation>
+    </message>
+    <message>
+        <source>Diagramme fondamental</source>
+        <translation>Fundamental diagram</translation>
+    </message>
+    <message>
+        <source>Échelle &amp;auto</source>
+        <translation>&amp;Auto scale</translation>
+    </message>
+    <message>
+        <source>Exporter l&apos;&amp;image...</source>
+        <translation>Export &amp;Image...</translation>
+    </message>
+    <message>
+        <source>Exporter les &amp;données...</source>
+        <translation>Export &amp;Data...</translation>
+    </message>
+    <message>
+        <source>Temps (pas)</source>
+        <translation>Time (steps)</translation>
+    </message>
+    <message>
+        <source>Voitures, trajet (pas)</source>
+        <translation>Cars, trip (steps)</translation>
+    </message>
+    <message>
+        <source>Par pas</source>
+        <translation>Per step</translation>
+    </message>
+    <message>
+        <source>Voitures</source>
+        <translation>Cars</translation>
+    </message>
+    <message>
+        <source>Naissances par pas</source>
+        <translation>Births per step</translation>
+    </message>
+    <message>
+        <source>Arrivées par pas</source>
+        <translation>Arrivals per step</translation>
+    </message>
+    <message>
+        <source>Refus par pas</source>
+        <translation>Refusals per step</translation>
+    </message>
+    <message>
+        <source>Trajet moyen</source>
+        <translation>Mean trip time</translation>
+    </message>
+    <message>
+        <source>Densité (voitures par unité)</source>
+        <translation>Density (cars per unit)</translation>
+    </message>
+    <message>
+        <source>Débit (déplacements par unité et par pas)</source>
+        <translation>Flow (moves per unit and per step)</translation>
+    </message>
+    <message>
+        <source>Un point par top</source>
+        <translation>One point per tick</translation>
+    </message>
+    <message>
+        <source>Derniers tops</source>
+        <translation>Latest ticks</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;écrire l&apos;image « %1 » : %2</source>
+        <translation>Cannot write the image &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;écrire les données « %1 » : %2</source>
+        <translation>Cannot write the data &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Exporter l&apos;image</source>
+        <translation>Export Image</translation>
+    </message>
+    <message>
+        <source>graphique.png</source>
+        <translation>plot.png</translation>
+    </message>
+    <message>
+        <source>Images PNG (*.png);;Tous les fichiers (*)</source>
+        <translation>PNG images (*.png);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Exporter les données</source>
+        <translation>Export Data</translation>
+    </message>
+    <message>
+        <source>mesures.csv</source>
+        <translation>measures.csv</translation>
+    </message>
+    <message>
+        <source>Fichiers CSV (*.csv);;Tous les fichiers (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -1111,6 +1241,60 @@ Choose the seed</translation>
 Copier la commande</source>
         <translation>Copies the trafilane-sim command that repeats this run to the Clipboard
 Copy the command</translation>
+    </message>
+    <message>
+        <source>Grap&amp;hiques</source>
+        <translation>P&amp;lots</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque les graphiques de la simulation de la fenêtre active
+Graphiques</source>
+        <translation>Shows or hides the plots of the active window&apos;s simulation
+Plots</translation>
+    </message>
+    <message>
+        <source>&amp;Aucune</source>
+        <translation>&amp;None</translation>
+    </message>
+    <message>
+        <source>Ne teinte pas les routes
+Sans carte de chaleur</source>
+        <translation>Leaves the roads untinted
+No heat map</translation>
+    </message>
+    <message>
+        <source>&amp;Occupation</source>
+        <translation>&amp;Occupancy</translation>
+    </message>
+    <message>
+        <source>Teinte chaque unité de route selon la part des pas où une voiture s&apos;y trouvait
+Occupation</source>
+        <translation>Tints each road unit by the share of steps in which a car stood on it
+Occupancy</translation>
+    </message>
+    <message>
+        <source>&amp;Temps d&apos;arrêt</source>
+        <translation>&amp;Time stopped</translation>
+    </message>
+    <message>
+        <source>Teinte chaque unité de route selon la part des pas où une voiture y restait arrêtée
+Temps d&apos;arrêt</source>
+        <translation>Tints each road unit by the share of steps in which a car stayed stopped on it
+Time stopped</translation>
+    </message>
+    <message>
+        <source>&amp;Passages</source>
+        <translation>&amp;Passages</translation>
+    </message>
+    <message>
+        <source>Teinte chaque unité de route selon le nombre de voitures qui l&apos;ont quittée par pas
+Passages</source>
+        <translation>Tints each road unit by the number of cars that left it per step
+Passages</translation>
+    </message>
+    <message>
+        <source>Carte de &amp;chaleur</source>
+        <translation>&amp;Heat map</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@ namespace {
 constexpr const char* SettingsGroup = "Settings";
 constexpr const char* DefaultNodeKey = "DefaultNode";
 constexpr const char* PropPosKey = "PropPos";
+constexpr const char* MainWindowStateKey = "MainWindowState";
 constexpr const char* RecentGroup = "Recent File List";
 
 QSettings OpenStore() {
@@ -63,6 +64,16 @@ void CAppSettings::WritePropPos(const QByteArray& bytes) {
     QSettings store = OpenStore();
     store.beginGroup(QString::fromLatin1(SettingsGroup));
     store.setValue(QString::fromLatin1(PropPosKey), bytes);
+}
+
+std::optional<QByteArray> CAppSettings::ReadMainWindowState() {
+    return ReadBinary(MainWindowStateKey);
+}
+
+void CAppSettings::WriteMainWindowState(const QByteArray& state) {
+    QSettings store = OpenStore();
+    store.beginGroup(QString::fromLatin1(SettingsGroup));
+    store.setValue(QString::fromLatin1(MainWindowStateKey), state);
 }
 
 QStringList CAppSettings::ReadRecentFiles(int count) {

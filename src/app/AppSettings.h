@@ -27,6 +27,11 @@ public:
     static std::optional<QByteArray> ReadPropPos();
     static void WritePropPos(const QByteArray& bytes);
 
+    // The main window's docks and bars (QMainWindow::saveState), kept from one session to the
+    // next; nothing when none is stored.
+    static std::optional<QByteArray> ReadMainWindowState();
+    static void WriteMainWindowState(const QByteArray& state);
+
     // The interface language chosen in the menu, applied at the next start; none when never chosen.
     static std::optional<Language> ReadLanguage();
     static void WriteLanguage(Language language);

@@ -32,9 +32,19 @@ QString CommandToolTip(const CommandInfo& info);
 std::span<const int> ToolbarLayout();
 
 // One entry of a menu bar, read in order: a pop-up starts a new menu, then its items and
-// separators. An item without text of its own takes the command's menu text.
+// separators; the items between a submenu and its end go into that submenu. An item without text
+// of its own takes the command's menu text.
 struct MenuEntry {
-    enum Kind { Popup, Item, Separator, RecentFiles, WindowList, LanguageMenu } kind;
+    enum Kind {
+        Popup,
+        Item,
+        Separator,
+        RecentFiles,
+        WindowList,
+        Submenu,
+        EndSubmenu,
+        LanguageMenu
+    } kind;
     int id = 0;
     const char* text = nullptr;
 };

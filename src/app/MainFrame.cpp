@@ -1,11 +1,13 @@
 #include "app/MainFrame.h"
 
 #include "app/App.h"
+#include "app/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/ExamplesMenu.h"
 #include "app/OverviewDock.h"
+#include "app/PlotsDock.h"
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
@@ -61,6 +63,13 @@ CMainFrame::CMainFrame() {
         CChildFrame* frame = GetActiveFrame();
         m_overviewDock->Panel()->SetView(frame != nullptr ? frame->GetActiveView() : nullptr);
     });
+    m_plotsDock = new CPlotsDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_plotsDock);
+    m_plotsDock->hide();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, m_plotsDock, [this] {
+        CChildFrame* frame = GetActiveFrame();
+        m_plotsDock->SetView(frame != nullptr ? frame->GetActiveView() : nullptr);
+    });
 
     m_mainFrameMenus = BuildMenuBar(MainFrameMenu());
     m_circuitMenus = BuildMenuBar(CircuitMenu());
@@ -73,12 +82,16 @@ CMainFrame::CMainFrame() {
         resize(avail.width() * 9 / 10, avail.height() * 17 / 20);
         move(avail.center() - rect().center());
     }
+    // The docks and bars as the last session left them.
+    if (const std::optional<QByteArray> state = CAppSettings::ReadMainWindowState())
+        restoreState(*state);
 }
 
 CMainFrame::~CMainFrame() {
     // The area announces activations while it is taken down; this frame is no longer there.
     disconnect(m_mdiArea, nullptr, this, nullptr);
     disconnect(m_mdiArea, nullptr, m_overviewDock, nullptr);
+    disconnect(m_mdiArea, nullptr, m_plotsDock, nullptr);
     // The control bar's window goes with the frame; the pointer must not outlive it.
     g_simBar = nullptr;
     m_activeFrame = nullptr;
@@ -183,6 +196,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     theApp->DocTemplate().CloseAllDocuments();
     SyncActiveView();
+    CAppSettings::WriteMainWindowState(saveState());
     event->accept();
     if (m_quitOnClose)
         QCoreApplication::quit();

@@ -12,6 +12,7 @@
 
 class CChildFrame;
 class COverviewDock;
+class CPlotsDock;
 class CStatusPanes;
 class QActionGroup;
 class QKeyEvent;
@@ -61,6 +62,7 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     QToolBar* ControlBar() const { return m_controlBar; }
     COverviewDock* OverviewDock() const { return m_overviewDock; }
+    CPlotsDock* PlotsDock() const { return m_plotsDock; }
     // The undo stacks of all documents; the active one is the active window's document's.
     QUndoGroup& UndoGroup() { return *m_undoGroup; }
 
@@ -112,6 +114,7 @@ private:
     QToolBar* m_controlBar = nullptr;
     std::unique_ptr<CStatusPanes> m_panes; // its labels belong to the status bar
     COverviewDock* m_overviewDock = nullptr;
+    CPlotsDock* m_plotsDock = nullptr;
 
     std::map<int, QAction*> m_actions;
     std::vector<std::pair<int, QAction*>> m_menuOnlyActions;

@@ -7,6 +7,7 @@
 #include "app/LanguageMenu.h"
 #include "app/MainFrame.h"
 #include "app/OverviewDock.h"
+#include "app/PlotsDock.h"
 #include "app/PropDlg.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
@@ -74,13 +75,19 @@ QAction* CMainFrame::ActionForMenu(int id, const char* text) {
 QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuEntry> entries) {
     QList<QMenu*> menus;
     QMenu* menu = nullptr;
+    QMenu* top = nullptr;
     for (const MenuEntry& e : entries) {
         switch (e.kind) {
         case MenuEntry::Popup:
-            menu = new QMenu(TrText(e.text), this);
+            menu = top = new QMenu(TrText(e.text), this);
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
             menus.append(menu);
             break;
+        case MenuEntry::Submenu:
+            menu = top->addMenu(TrText(e.text));
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+            break;
+        case MenuEntry::EndSubmenu: menu = top; break;
         case MenuEntry::Item: menu->addAction(ActionForMenu(e.id, e.text)); break;
         case MenuEntry::Separator: menu->addSeparator(); break;
         case MenuEntry::RecentFiles:
@@ -300,6 +307,7 @@ bool CMainFrame::OnCommand(int id) {
     case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisible()); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
     case ID_VIEW_OVERVIEW: m_overviewDock->setVisible(!m_overviewDock->isVisible()); return true;
+    case ID_VIEW_PLOTS: m_plotsDock->setVisible(!m_plotsDock->isVisible()); return true;
     case ID_FILE_EXPORT_IMAGE:
         if (CGraphView* view = theApp->GetActiveGraphView())
             ExportViewPicture(*view, this);
@@ -321,6 +329,7 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
     case ID_VIEW_TOOLBAR: ui.SetCheck(m_toolBar->isVisible() ? 1 : 0); return true;
     case ID_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible() ? 1 : 0); return true;
     case ID_VIEW_OVERVIEW: ui.SetCheck(m_overviewDock->isVisible() ? 1 : 0); return true;
+    case ID_VIEW_PLOTS: ui.SetCheck(m_plotsDock->isVisible() ? 1 : 0); return true;
     case ID_FILE_EXPORT_IMAGE:
     case ID_WINDOW_NEW:
     case ID_WINDOW_CASCADE:

@@ -329,6 +329,17 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
                        "Writes the CSV summary of the run (\"-\": standard output)"))
         ->type_name(path);
     runCmd
+        ->add_option("--series", run.seriesPath,
+                     T("Écrit les mesures de chaque top en CSV (« - » : sortie standard)",
+                       "Writes the measures of every tick as CSV (\"-\": standard output)"))
+        ->type_name(path);
+    runCmd
+        ->add_option("--heatmap", run.heatmapPath,
+                     T("Écrit les compteurs de chaque unité de route en CSV (« - » : sortie "
+                       "standard)",
+                       "Writes the counters of every road unit as CSV (\"-\": standard output)"))
+        ->type_name(path);
+    runCmd
         ->add_option("--save-state", run.saveStatePath,
                      T("Écrit l'état de la simulation après le dernier pas dans ce fichier",
                        "Writes the state of the simulation after the last step to this file"))

@@ -23,9 +23,8 @@ constexpr std::array<CliTextEntry, static_cast<std::size_t>(CliMsg::Count)> Text
     {CliMsg::ValueMissing, "%1 : valeur manquante", "%1: value missing"},
     {CliMsg::ArgumentUnexpected, "argument inattendu : %1", "unexpected argument: %1"},
     {CliMsg::OptionInvalid, "option incorrecte : %1", "invalid option: %1"},
-    {CliMsg::LogAndSummaryOnStdout,
-     "--log et --summary ne peuvent pas écrire tous deux sur la sortie standard",
-     "--log and --summary cannot both write to standard output"},
+    {CliMsg::TwoOnStandardOutput, "%1 et %2 ne peuvent pas écrire tous deux sur la sortie standard",
+     "%1 and %2 cannot both write to standard output"},
     {CliMsg::IsCircuitFile, "%1 : c'est le fichier du circuit", "%1: it is the circuit's file"},
     {CliMsg::ConnectionErrorsListed, "%1 : %2 erreur(s) de connexion (gauche haut droite bas) :",
      "%1: %2 connection error(s) (left top right bottom):"},
@@ -73,8 +72,8 @@ constexpr std::array<CliTextEntry, static_cast<std::size_t>(CliMsg::Count)> Text
      "\"%1\" is neither a seed nor a range A-B (A <= B, from 0 to 4294967295)"},
     {CliMsg::TooManySeeds, "plus de %1 graines", "more than %1 seeds"},
     {CliMsg::UnknownCommand, "commande inconnue « %1 »", "unknown command \"%1\""},
-    {CliMsg::SaveStateSameAsOutput, "--save-state : le même fichier que --log ou --summary",
-     "--save-state: the same file as --log or --summary"},
+    {CliMsg::SaveStateSameAsOutput, "--save-state : le même fichier que %1",
+     "--save-state: the same file as %1"},
     {CliMsg::SeedWithLoadState,
      "--seed et --load-state s'excluent : la graine est celle de l'état chargé",
      "--seed and --load-state exclude each other: the seed is the loaded state's"},
@@ -88,6 +87,9 @@ constexpr std::array<CliTextEntry, static_cast<std::size_t>(CliMsg::Count)> Text
      "warning: obstacle cars are asked for before the time of the loaded state (%1) and will not "
      "come"},
     {CliMsg::StateNotWritten, "état non écrit (%1) : %2", "state not written (%1): %2"},
+    {CliMsg::SeriesNotWritten, "série non écrite (%1) : %2", "series not written (%1): %2"},
+    {CliMsg::HeatmapNotWritten, "carte de chaleur non écrite (%1) : %2",
+     "heatmap not written (%1): %2"},
     {CliMsg::OptionSays, "%1 : %2", "%1: %2"},
 }};
 

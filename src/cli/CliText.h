@@ -17,7 +17,7 @@ enum class CliMsg {
     ValueMissing,
     ArgumentUnexpected,
     OptionInvalid,
-    LogAndSummaryOnStdout,
+    TwoOnStandardOutput,
     IsCircuitFile,
     ConnectionErrorsListed,
     ConnectionErrorsSeeCommand,
@@ -50,6 +50,8 @@ enum class CliMsg {
     StateRefused,
     ObstaclesBeforeState,
     StateNotWritten,
+    SeriesNotWritten,
+    HeatmapNotWritten,
     OptionSays,
     Count
 };

@@ -5,6 +5,7 @@
 #include "cli/HeadlessHost.h"
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
+#include "sim/MeasuresCsv.h"
 #include "sim/Random.h"
 #include "sim/RunSeed.h"
 #include "sim/SimController.h"
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,23 +99,39 @@ void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& 
 
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const Language lang = options.language;
-    if (options.logPath == "-" && options.summaryPath == "-") {
-        err << ProgramName << ": " << CliText(lang, CliMsg::LogAndSummaryOnStdout) << '\n';
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &options.logPath},
+        {"--summary", &options.summaryPath},
+        {"--series", &options.seriesPath},
+        {"--heatmap", &options.heatmapPath}};
+    std::vector<const char*> toStandardOutput;
+    for (const auto& [name, path] : outputs)
+        if (*path == "-")
+            toStandardOutput.push_back(name);
+    if (toStandardOutput.size() > 1) {
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::TwoOnStandardOutput,
+                       {toStandardOutput[0], toStandardOutput[1]})
+            << '\n';
         return ExitBadInput;
     }
-    if (!options.summaryPath.empty() && IsCircuitFile(options.summaryPath, options.file)) {
-        err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {"--summary"}) << '\n';
-        return ExitBadInput;
+    for (const auto& [name, path] : outputs) {
+        if (name != std::string_view("--log") && !path->empty() &&
+            IsCircuitFile(*path, options.file)) {
+            err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {name}) << '\n';
+            return ExitBadInput;
+        }
     }
     if (!options.saveStatePath.empty() && IsCircuitFile(options.saveStatePath, options.file)) {
         err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {"--save-state"})
             << '\n';
         return ExitBadInput;
     }
-    for (const std::string* other : {&options.logPath, &options.summaryPath}) {
+    for (const auto& [name, other] : outputs) {
         if (!options.saveStatePath.empty() && !other->empty() &&
             (*other == options.saveStatePath || IsCircuitFile(options.saveStatePath, *other))) {
-            err << ProgramName << ": " << CliText(lang, CliMsg::SaveStateSameAsOutput) << '\n';
+            err << ProgramName << ": " << CliText(lang, CliMsg::SaveStateSameAsOutput, {name})
+                << '\n';
             return ExitBadInput;
         }
     }
@@ -166,6 +186,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     control.m_language = lang;
     control.SetDocument(&doc);
     control.m_beforeStep = [&options](CSimulation& sim) { options.obstacles.Apply(sim); };
+    control.SetUnitCounting(!options.heatmapPath.empty());
 
     control.OnSimRun();
     if (!control.m_running)
@@ -177,6 +198,8 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                 << CliText(lang, CliMsg::StateRefused, {options.loadStatePath, error}) << '\n';
             return ExitBadInput;
         }
+        // Counters saved with the state go on; a state saved without them starts them now.
+        control.SetUnitCounting(!options.heatmapPath.empty() || control.m_sim.UnitCountersOn());
         // What the statistics line reads is the run's last picture, taken at a tick's end: a
         // loaded state that runs no further step is shown as it stands.
         control.RefreshTraffic();
@@ -217,7 +240,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             failed = true;
         }
     }
-    if (options.summaryPath != "-")
+    if (toStandardOutput.empty() || std::string_view(toStandardOutput[0]) == "--log")
         out << control.StatisticsText() << '\n';
     out.flush();
     if (!options.summaryPath.empty()) {
@@ -236,6 +259,22 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
                 << CliText(lang, CliMsg::SummaryNotWritten, {options.summaryPath, error}) << '\n';
             failed = true;
         }
+    }
+    const auto writeTable = [&](const std::string& path, const std::string& text,
+                                CliMsg notWritten) {
+        std::string error;
+        if (!path.empty() && !WriteOutput(path, text, out, error, lang)) {
+            err << ProgramName << ": " << CliText(lang, notWritten, {path, error}) << '\n';
+            failed = true;
+        }
+    };
+    if (!options.seriesPath.empty())
+        writeTable(options.seriesPath, SeriesCsv(control.Series()), CliMsg::SeriesNotWritten);
+    if (!options.heatmapPath.empty()) {
+        const CSimulation& sim = control.m_sim;
+        writeTable(options.heatmapPath,
+                   HeatmapCsv(sim.UnitCounters(), [&sim](int r) { return sim.ActiveUnit(r); }),
+                   CliMsg::HeatmapNotWritten);
     }
     return failed ? ExitLogFailed : ExitOk;
 }

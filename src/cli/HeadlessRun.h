@@ -22,6 +22,8 @@ struct RunOptions {
     CObstacleSchedule obstacles;
     std::vector<PropertyValue> properties; // set on the nodes after loading
     std::string summaryPath;               // empty: none; "-": standard output
+    std::string seriesPath;                // per-tick measures; empty: none; "-": standard output
+    std::string heatmapPath;               // per-unit counters; empty: none; "-": standard output
     bool progress = false;                 // a progress bar on the error stream
     std::string saveStatePath;             // empty: none; the state after the last step
     std::string loadStatePath;             // empty: start at time 0; else go on from this state

@@ -2,9 +2,9 @@
 
 #include "cli/CliText.h"
 #include "model/CircuitFile.h"
+#include "sim/MeasuresCsv.h"
 #include "sim/SimController.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -24,15 +24,6 @@ void SummarizeRun(const CSimController& control, int steps, std::int64_t carStep
                                                     static_cast<double>(stats.arrived);
 }
 
-std::string FormatCsvNumber(double value) {
-    if (!std::isfinite(value))
-        return {};
-    if (value == 0)
-        return "0"; // also -0
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    return std::string(buf, res.ptr);
-}
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
@@ -61,12 +52,12 @@ std::string SummaryRow(const RunSummary& s) {
     line += ',' + std::to_string(s.steps);
     if (s.error.empty()) {
         line += ',' + std::to_string(s.generated) + ',' + std::to_string(s.arrived) + ',' +
-                std::to_string(s.refused) + ',' + FormatCsvNumber(s.meanCars) + ',' +
-                FormatCsvNumber(s.meanTripTime) + ',' + FormatCsvNumber(s.birthRate);
+                std::to_string(s.refused) + ',' + MeasureNumber(s.meanCars) + ',' +
+                MeasureNumber(s.meanTripTime) + ',' + MeasureNumber(s.birthRate);
     } else {
         line += ",,,,,,";
     }
-    return line + ',' + FormatCsvNumber(s.wallSeconds) + ',' + CsvField(s.error) + '\n';
+    return line + ',' + MeasureNumber(s.wallSeconds) + ',' + CsvField(s.error) + '\n';
 }
 
 bool WriteOutput(const std::string& path, const std::string& text, std::ostream& out,

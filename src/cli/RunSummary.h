@@ -31,10 +31,9 @@ struct RunSummary {
 void SummarizeRun(const CSimController& control, int steps, std::int64_t carSteps,
                   RunSummary& summary);
 
-// CSV with a comma, a decimal point and at most six significant digits; counts are written whole.
+// CSV with a comma and numbers as MeasureNumber writes them; counts are written whole.
 std::string SummaryHeader(const std::vector<PropertyValue>& properties);
 std::string SummaryRow(const RunSummary& summary);
-std::string FormatCsvNumber(double value);
 // A field quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
 

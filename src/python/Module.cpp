@@ -28,6 +28,38 @@ const char* TypeName(std::int32_t type) {
                : "unknown";
 }
 
+// One numpy array per column of the series, named as the CSV's columns.
+py::dict SeriesDict(const CMeasureSeries& series) {
+    const std::vector<TickMeasures>& ticks = series.Ticks();
+    const auto n = static_cast<py::ssize_t>(ticks.size());
+    py::dict columns;
+    const auto whole = [&](const char* name, std::int64_t TickMeasures::*field) {
+        py::array_t<std::int64_t> a(n);
+        std::int64_t* out = a.mutable_data();
+        for (const TickMeasures& t : ticks)
+            *out++ = t.*field;
+        columns[name] = a;
+    };
+    const auto real = [&](const char* name, double TickMeasures::*field) {
+        py::array_t<double> a(n);
+        double* out = a.mutable_data();
+        for (const TickMeasures& t : ticks)
+            *out++ = t.*field;
+        columns[name] = a;
+    };
+    whole("time", &TickMeasures::time);
+    real("cars", &TickMeasures::cars);
+    real("moved", &TickMeasures::moved);
+    real("births", &TickMeasures::births);
+    real("arrivals", &TickMeasures::arrivals);
+    real("refused", &TickMeasures::refused);
+    whole("obstacles", &TickMeasures::obstacles);
+    real("density", &TickMeasures::density);
+    real("flow", &TickMeasures::flow);
+    real("mean_trip_time", &TickMeasures::meanTripTime);
+    return columns;
+}
+
 // Calls on one simulation from two threads at once would race: the second is refused.
 class BusyLock {
 public:
@@ -262,5 +294,14 @@ PYBIND11_MODULE(trafilane, m) {
                         view(car.y, car.x) = 1;
                 return grid;
             },
-            "The unit grid (2 x height rows, 2 x width columns), 1 where a car stands.");
+            "The unit grid (2 x height rows, 2 x width columns), 1 where a car stands.")
+        .def_property_readonly(
+            "series",
+            [](CPySimulation& sim) {
+                const BusyLock busy(sim);
+                return SeriesDict(sim.Series());
+            },
+            "The measures of every tick so far, as trafilane-sim run --series writes them: a "
+            "dict of numpy arrays (time, cars, moved, births, arrivals, refused, obstacles, "
+            "density, flow, mean_trip_time).");
 }

@@ -50,6 +50,8 @@ public:
     int UnitWidth() const { return m_control.m_sim.UnitWidth(); }
     int UnitHeight() const { return m_control.m_sim.UnitHeight(); }
     std::vector<PyCarRow> Cars() const;
+    // The run's measures, one entry per tick since the simulation was built.
+    const CMeasureSeries& Series() const { return m_control.Series(); }
 
     // Held by every call on the simulation: a second thread using it meanwhile is refused.
     std::mutex& Busy() { return m_busy; }

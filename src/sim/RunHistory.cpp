@@ -72,6 +72,12 @@ void CRunHistory::Keep(std::shared_ptr<const SimSnapshot> snapshot) {
     }
 }
 
+void CRunHistory::NoteStatisticsFlagChanged() {
+    m_statisticsFlagChanged = true;
+    m_snapshots.clear();
+    m_snapshotBytes = 0;
+}
+
 void CRunHistory::AddObstacles(int count) {
     if (count <= 0)
         return;

@@ -62,8 +62,10 @@ public:
     bool RunUntil(std::int64_t target, int period, const std::function<bool()>& keepGoing = {},
                   const std::function<void(const TickResult&)>& onTick = {});
 
-    // A road end's statistics flag changed during the run: no command line can reproduce it.
-    void NoteStatisticsFlagChanged() { m_statisticsFlagChanged = true; }
+    // A road end's statistics flag changed during the run: no command line can reproduce it, and
+    // a replay, which runs with the flags as they are now, cannot cross the change. The snapshots
+    // from before it go, so going back stops at the start of the next tick.
+    void NoteStatisticsFlagChanged();
     bool StatisticsFlagChanged() const { return m_statisticsFlagChanged; }
 
     // Consecutive ticks of the same length.

@@ -1,8 +1,8 @@
 #include "sim/RunSeed.h"
 
+#include "sim/Random.h"
+
 #include <charconv>
-#include <chrono>
-#include <random>
 
 bool ParseRunSeed(std::string_view text, std::uint32_t& seed, std::string& error,
                   Language language) {
@@ -37,10 +37,5 @@ bool ParseRunSeed(std::string_view text, std::uint32_t& seed, std::string& error
 }
 
 std::uint32_t NewRunSeed() {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seq{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
-                      std::random_device{}()};
-    std::uint32_t seed = 0;
-    seq.generate(&seed, &seed + 1);
-    return seed;
+    return SeedFromClock();
 }

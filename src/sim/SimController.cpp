@@ -69,6 +69,8 @@ void CSimController::BuildRun() {
     // A fresh build sized to the grid as it is now, whatever the view allocated before.
     m_sim.AllocSimArrays(m_doc->m_width, m_doc->m_height);
     m_sim.BuildUnitGraph(*circuit);
+    m_sim.SetUnitCounters(m_countUnits);
+    m_series.Clear();
 
     m_roadEnds.clear();
     for (std::size_t i = 0; i < circuit->m_nodes.size(); ++i) {
@@ -139,6 +141,23 @@ void CSimController::OnSimAddObstacle() {
     m_obstaclesToRecord.push_back(m_sim.Stats().time);
 }
 
+void CSimController::SetUnitCounting(bool on) {
+    m_countUnits = on;
+    if (!m_sim.IsBuilt())
+        return;
+    {
+        const std::lock_guard lock(m_inboxMutex);
+        if (m_inFlight) {
+            m_inbox.counting = on;
+            m_inboxFull = true;
+            return;
+        }
+    }
+    if (on != m_sim.UnitCountersOn())
+        m_sim.SetUnitCounters(on);
+    RefreshTraffic();
+}
+
 std::vector<std::int64_t> CSimController::ObstacleRequestTimes() const {
     const std::lock_guard lock(m_inboxMutex);
     return m_obstacleTimes;
@@ -204,7 +223,7 @@ void CSimController::BeginTick() {
 // On the thread that owns the simulation: the tick's record (and snapshot) comes first, so that
 // stepping back to this tick restores the state it starts from.
 void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
-    m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}};
+    m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}, {}};
     if (m_history != nullptr && m_history->IsStarted())
         m_history->BeginTick(m_batch->tick.Steps());
 }
@@ -227,8 +246,11 @@ void CSimController::RunSteps(std::optional<std::chrono::steady_clock::time_poin
             m_beforeStep(m_sim);
         batch.tick.Step(m_sim);
     }
-    if (batch.tick.Finished())
-        batch.line = batch.tick.Finish(m_sim, batch.log).logLine;
+    if (batch.tick.Finished()) {
+        TickResult result = batch.tick.Finish(m_sim, batch.log);
+        batch.line = std::move(result.logLine);
+        batch.measures = result.measures;
+    }
 }
 
 void CSimController::TakeCommands() {
@@ -240,6 +262,8 @@ void CSimController::TakeCommands() {
     }
     for (const auto& [copy, flag] : m_inbox.statistics)
         copy->m_props.statistics = flag;
+    if (m_inbox.counting && *m_inbox.counting != m_sim.UnitCountersOn())
+        m_sim.SetUnitCounters(*m_inbox.counting);
     m_inbox = {};
     m_inboxFull = false;
 }
@@ -254,6 +278,7 @@ void CSimController::EndTick() {
         return;
     const Batch batch = std::move(*m_batch);
     m_batch.reset();
+    m_series.Add(batch.measures);
     if (batch.log && m_logFile != nullptr && batch.logGeneration == m_logGeneration)
         WriteLogLine(batch.line);
     // The next tick steps while this one is drawn.

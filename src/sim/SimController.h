@@ -2,6 +2,7 @@
 
 #include "model/CmdTarget.h"
 #include "model/Language.h"
+#include "sim/Measures.h"
 #include "sim/Simulation.h"
 #include "sim/TickBatch.h"
 #include "sim/TrafficSnapshot.h"
@@ -121,6 +122,13 @@ public:
     // Copies the simulation into Traffic() now, for callers that step or change m_sim
     // themselves. Not while a tick is in flight.
     void RefreshTraffic();
+    // The measures of every tick of the run since it started, on the host's thread: a tick's
+    // entry is added when the tick ends, with its log line.
+    const CMeasureSeries& Series() const { return m_series; }
+    // Per road unit counting, for the heatmap: switched on or off between two steps (from the
+    // start of the run when asked for before it); it holds for later runs too.
+    void SetUnitCounting(bool on);
+    bool UnitCounting() const { return m_countUnits; }
     // Simulation time of the step in which each obstacle request of this run took effect.
     std::vector<std::int64_t> ObstacleRequestTimes() const;
 
@@ -192,6 +200,7 @@ private:
         bool log = false;
         unsigned logGeneration = 0;
         std::string line;
+        TickMeasures measures;
     };
     // A run until a time, between its batches.
     struct Until {
@@ -204,12 +213,14 @@ private:
         unsigned logGeneration = 0;
         // Written by the worker's batch, read by the window's thread between batches.
         std::string lines; // log lines of the batch, written by the host
+        std::vector<TickMeasures> measures; // of the batch's ticks, added to the run's series
         bool reached = false;
         bool cancelled = false;
     };
     // Commands for the simulation while it belongs to the worker.
     struct Inbox {
         int obstacles = 0;
+        std::optional<bool> counting;
         std::vector<std::pair<CNode*, int>> statistics; // road-end copy, new flag
     };
     // A document road end and the copy the run reads.
@@ -268,6 +279,8 @@ private:
     std::atomic<bool> m_haltAsked{false};
     TrafficSnapshot m_traffic[2];
     int m_front = 0;
+    CMeasureSeries m_series;
+    bool m_countUnits = false;
 
     mutable std::mutex m_inboxMutex;
     Inbox m_inbox;

@@ -126,6 +126,7 @@ void CSimController::OnSimStepBack() {
             std::erase_if(m_obstacleTimes, [time](std::int64_t t) { return t > time; });
         }
         CutLogTo(time);
+        m_series.DropFrom(time);
     }
     RefreshTraffic();
     m_host.RedrawNow();
@@ -157,6 +158,7 @@ void CSimController::OnSimReset() {
         m_obstacleTimes.clear();
     }
     CutLogTo(0);
+    m_series.Clear();
     RefreshTraffic();
     m_host.RedrawNow();
     m_host.RefreshStatusPanes();
@@ -235,6 +237,7 @@ void CSimController::RunUntilBatch() {
             break;
         if (m_batch->log)
             until.lines += m_batch->line;
+        until.measures.push_back(m_batch->measures);
         m_batch.reset();
     }
     until.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -249,6 +252,9 @@ void CSimController::CollectRunUntil() {
             WriteLogLine(until.lines);
         until.lines.clear();
     }
+    for (const TickMeasures& tick : until.measures)
+        m_series.Add(tick);
+    until.measures.clear();
     until.time = m_sim.Stats().time;
     if (until.reached || until.cancelled || m_shuttingDown) {
         EndRunUntil(!m_shuttingDown);

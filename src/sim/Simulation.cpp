@@ -47,20 +47,30 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     m_built = true;
 }
 
+namespace {
+
+// Everything of a traffic state but its car arrays, of which only the part in use is copied.
+void CopyAllButCars(const TrafficState& from, TrafficState& to) {
+    to.sources = from.sources;
+    to.lights = from.lights;
+    to.carGrid = from.carGrid;
+    to.carCount = from.carCount;
+    to.pendingObstacles = from.pendingObstacles;
+    to.lastCarId = from.lastCarId;
+    to.stats = from.stats;
+    to.movedLastStep = from.movedLastStep;
+    to.unitCounters = from.unitCounters;
+    to.unitCountersSince = from.unitCountersSince;
+}
+
+} // namespace
+
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
-    saved.sources = m_traffic.sources;
-    saved.lights = m_traffic.lights;
-    saved.carGrid = m_traffic.carGrid;
+    CopyAllButCars(m_traffic, saved);
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
-    saved.carCount = m_traffic.carCount;
-    saved.pendingObstacles = m_traffic.pendingObstacles;
-    saved.lastCarId = m_traffic.lastCarId;
-    saved.stats = m_traffic.stats;
-    saved.movedLastStep = m_traffic.movedLastStep;
-    saved.unitCounters = m_traffic.unitCounters;
     return saved;
 }
 
@@ -93,17 +103,9 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     }
     if (occupied != count)
         return false;
-    m_traffic.sources = traffic.sources;
-    m_traffic.lights = traffic.lights;
-    m_traffic.carGrid = traffic.carGrid;
+    CopyAllButCars(traffic, m_traffic);
     std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
-    m_traffic.carCount = traffic.carCount;
-    m_traffic.pendingObstacles = traffic.pendingObstacles;
-    m_traffic.lastCarId = traffic.lastCarId;
-    m_traffic.stats = traffic.stats;
-    m_traffic.movedLastStep = traffic.movedLastStep;
-    m_traffic.unitCounters = traffic.unitCounters;
     RebuildCache();
     return true;
 }
@@ -130,10 +132,13 @@ void CSimulation::RebuildCache() {
 }
 
 void CSimulation::SetUnitCounters(bool on) {
-    if (on && m_built)
+    if (on && m_built) {
         m_traffic.unitCounters.assign(m_graph.roads.size(), UnitCounter{});
-    else
+        m_traffic.unitCountersSince = m_traffic.stats.time;
+    } else {
         std::vector<UnitCounter>().swap(m_traffic.unitCounters);
+        m_traffic.unitCountersSince = 0;
+    }
 }
 
 Point CSimulation::ActiveUnit(int index) const {

@@ -72,14 +72,18 @@ public:
     void DetachNodes(const std::vector<const CNode*>& nodes);
 
     // --- Measures of the run ------------------------------------------------------------------
-    // Cars that moved to another unit in the last step (a swap moves two); births do not count.
+    // Moves of a car to another unit in the last step: a car that went three units moved three
+    // times, a swap moves two; births and leaving the network do not count.
     std::int64_t MovedLastStep() const { return m_traffic.movedLastStep; }
     // Per road unit counters, off by default (then they cost nothing). Turning them on starts
-    // them from 0; turning them off forgets them.
+    // them from 0 at the current time; turning them off forgets them. Only once built: a build
+    // switches them off.
     void SetUnitCounters(bool on);
     bool UnitCountersOn() const { return !m_traffic.unitCounters.empty(); }
     // Indexed like ActiveUnit; empty while off.
     std::span<const UnitCounter> UnitCounters() const { return m_traffic.unitCounters; }
+    // Simulation time when the counters were switched on.
+    std::int64_t UnitCountersSince() const { return m_traffic.unitCountersSince; }
 
     // --- Inspection of the built graph (tests, tools) -----------------------------------------
     bool IsRoadUnit(int ux, int uy) const { return m_graph.RoadIndex(ux, uy) >= 0; }
@@ -88,6 +92,9 @@ public:
     Point ActiveUnit(int index) const;
     // 0 for a unit that is not road.
     int UnitSpeedLimit(int ux, int uy) const;
+    // Index of the road unit into UnitCounters(), or -1 off the road. The graph does not change
+    // until the next build, so this may be read while another thread steps.
+    int RoadIndex(int ux, int uy) const { return m_graph.RoadIndex(ux, uy); }
     // Index into Lights() of the light holding cars on the unit, or -1.
     int UnitLight(int ux, int uy) const;
     // The moves offered to a car standing on the unit with that heading (empty off the road).
@@ -112,7 +119,8 @@ private:
     void Resolution();
     void Patience();
     void EndSubStep();
-    void CountUnits();
+    void CountOccupiedUnits();
+    void CountStoppedCars();
     void MoveCar(int from, int to, int slot, int moveHeading);
     void PlaceCar(int unit, int slot);
     // Moves made by the step are one unit long: the heading of the move from the previous unit
@@ -143,6 +151,8 @@ private:
     TrafficState m_traffic;
     StepCache m_cache;
     StepScratch m_scratch;
+    // The per-unit counters while a step runs with them on, else null.
+    UnitCounter* m_counters = nullptr;
     // The cars as SimCar records for those who read them, brought up to date when read.
     mutable std::vector<SimCar> m_published;
     mutable bool m_publishedStale = false;

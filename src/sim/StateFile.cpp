@@ -21,6 +21,7 @@ std::uint64_t Fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t h = FnvOf
 constexpr std::size_t CarBytes = 4 + 4 + 8 * 1 + 4 + 4 + 8;
 constexpr std::size_t SourceBytes = 16;
 constexpr std::size_t LightBytes = 5;
+constexpr std::size_t CounterBytes = 3 * 8;
 
 class CWriter {
 public:
@@ -139,6 +140,14 @@ std::vector<std::uint8_t> WriteSimState(const CSimulation& sim, const CMtRandom&
         w.Int(rec.source);
         w.Int(rec.birthTime);
     }
+    w.Int(t.movedLastStep);
+    w.Int(t.unitCountersSince);
+    w.Int(static_cast<std::uint32_t>(t.unitCounters.size()));
+    for (const UnitCounter& c : t.unitCounters) {
+        w.Int(c.occupiedSteps);
+        w.Int(c.stoppedSteps);
+        w.Int(c.passages);
+    }
     w.Int(Fnv1a(w.out));
     return std::move(w.out);
 }
@@ -237,6 +246,16 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes, Language la
             rec.id = r.Int<std::int32_t>();
             rec.source = r.Int<std::int32_t>();
             rec.birthTime = r.Int<std::int64_t>();
+        }
+    }
+    res.movedLastStep = r.Int<std::int64_t>();
+    res.unitCountersSince = r.Int<std::int64_t>();
+    if (r.Count(n, CounterBytes)) {
+        res.unitCounters.resize(n);
+        for (UnitCounter& c : res.unitCounters) {
+            c.occupiedSteps = r.Int<std::int64_t>();
+            c.stoppedSteps = r.Int<std::int64_t>();
+            c.passages = r.Int<std::int64_t>();
         }
     }
     if (r.Failed()) {
@@ -347,6 +366,23 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
         t.records[i] = rec;
         t.carGrid[static_cast<std::size_t>(c.unit)] = static_cast<std::int32_t>(i);
     }
+    if (!counter(state.movedLastStep) ||
+        (!state.unitCounters.empty() &&
+         (state.unitCounters.size() != static_cast<std::size_t>(roads) ||
+          state.unitCountersSince < 0 || state.unitCountersSince > s.time))) {
+        error = say("compteurs hors limites dans le fichier d'état",
+                    "counters out of bounds in the state file");
+        return false;
+    }
+    for (const UnitCounter& c : state.unitCounters)
+        if (!counter(c.occupiedSteps) || !counter(c.stoppedSteps) || !counter(c.passages)) {
+            error = say("compteurs hors limites dans le fichier d'état",
+                        "counters out of bounds in the state file");
+            return false;
+        }
+    t.movedLastStep = state.movedLastStep;
+    t.unitCounters = state.unitCounters;
+    t.unitCountersSince = state.unitCounters.empty() ? 0 : state.unitCountersSince;
     t.carCount = static_cast<int>(count);
     t.pendingObstacles = state.pendingObstacles;
     t.lastCarId = state.lastCarId;

@@ -22,11 +22,14 @@ class CSimulation;
 //   u32 cars, each i32 road unit, i32 speed, i8 slowing percent, i8 maximum speed, i8 heading,
 //   i8 exit, i8 patience, u8 flags, u8 moves this step, u8 moves last step, i32 id, i32 road end,
 //   i64 birth time,
+//   i64 moves in the last step, i64 time the unit counters started,
+//   u32 unit counters (0 while they are off, else one per road unit), each i64 occupied steps,
+//   i64 stopped steps, i64 passages,
 //   u64 checksum (FNV-1a of every byte before it).
 // The graph (units, exits, light timings) is not stored: it is built anew from the circuit,
 // which the digest identifies.
 inline constexpr char StateFileTag[8] = {'T', 'F', 'L', 'S', 'T', 'A', 'T', 'E'};
-inline constexpr std::uint32_t StateFileVersion = 1;
+inline constexpr std::uint32_t StateFileVersion = 2;
 
 // Identifies a circuit, node properties included: FNV-1a over its file bytes.
 std::uint64_t CircuitDigest(const CircuitData& data);
@@ -52,6 +55,9 @@ struct SimStateReadResult {
     std::vector<std::pair<bool, std::int32_t>> lights;
     std::vector<CarState> cars;
     std::vector<CarRecord> records;
+    std::int64_t movedLastStep = 0;
+    std::int64_t unitCountersSince = 0;
+    std::vector<UnitCounter> unitCounters;
 };
 SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes,
                                 Language language = Language::French);

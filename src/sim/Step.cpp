@@ -117,6 +117,8 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
     m_traffic.carGrid[static_cast<std::size_t>(unit)] = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
+    if (m_counters != nullptr) [[unlikely]]
+        ++m_counters[car.unit].passages; // the unit it leaves
     car.flags &= static_cast<std::uint8_t>(~CarCanMove);
     ++car.moveCount;
     car.exit = -1;
@@ -136,18 +138,22 @@ void CSimulation::Step() {
     if (!m_cache.prepared)
         PrepareMovers();
     m_traffic.movedLastStep = 0;
+    m_counters = m_traffic.unitCounters.empty() ? nullptr : m_traffic.unitCounters.data();
+    const bool counting = m_counters != nullptr;
+    if (counting)
+        CountOccupiedUnits();
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
     const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
+    if (counting)
+        CountStoppedCars();
     // Cars still waiting to free their unit are dropped with the departed cars below.
     m_scratch.leaveNowCount = m_scratch.leaveLaterCount = 0;
 
     RemoveDepartedCarsAndAdaptSpeeds();
     ++m_traffic.stats.time;
     Births();
-    if (!m_traffic.unitCounters.empty())
-        CountUnits();
     m_cache.prepared = true;
     m_publishedStale = true;
 }
@@ -436,9 +442,6 @@ void CSimulation::EndSubStep() {
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
     m_traffic.movedLastStep += w.arrivalCount;
-    if (!m_traffic.unitCounters.empty())
-        for (std::int32_t u : arrivals)
-            ++m_traffic.unitCounters[static_cast<std::size_t>(u)].passages;
     for (std::size_t k = 0; k < arrivals.size(); ++k) {
         if (k + Ahead < arrivals.size()) {
             Prefetch(&grid[arrivals[k + Ahead]]);
@@ -464,12 +467,23 @@ void CSimulation::EndSubStep() {
     w.leaveLaterCount = 0;
 }
 
-// Where the cars stand once the step is over, and whether they moved in it.
-void CSimulation::CountUnits() {
+// Every car in the array stands on its unit when a step begins: the departed were removed at the
+// end of the last one, the newborn came after it.
+void CSimulation::CountOccupiedUnits() {
+    UnitCounter* const counters = m_traffic.unitCounters.data();
+    const CarState* const cars = m_traffic.cars.data();
+    for (int i = 0; i < m_traffic.carCount; ++i)
+        ++counters[cars[i].unit].occupiedSteps;
+}
+
+// After the sub-steps, before the departed are removed and the newborn come: a car that made no
+// move and did not leave the network stood still on the unit where the step found it.
+void CSimulation::CountStoppedCars() {
+    UnitCounter* const counters = m_traffic.unitCounters.data();
+    const CarState* const cars = m_traffic.cars.data();
     for (int i = 0; i < m_traffic.carCount; ++i) {
-        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
-        UnitCounter& counter = m_traffic.unitCounters[static_cast<std::size_t>(car.unit)];
-        ++counter.occupiedSteps;
-        counter.stoppedSteps += car.lastMoveCount == 0 ? 1 : 0;
+        const CarState& car = cars[i];
+        counters[car.unit].stoppedSteps +=
+            static_cast<int>((car.moveCount == 0) & ((car.flags & CarDeparted) == 0));
     }
 }

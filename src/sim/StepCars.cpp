@@ -41,6 +41,8 @@ void CSimulation::LeaveNetwork(int slot, int road) {
     const std::int32_t sink = m_graph.roads[static_cast<std::size_t>(road)].source;
     if (sink >= 0)
         ++m_traffic.sources[static_cast<std::size_t>(sink)].arrivedCount;
+    if (m_counters != nullptr)
+        ++m_counters[road].passages;
     if (record.source >= 0 &&
         m_traffic.sources[static_cast<std::size_t>(record.source)].CountsInStatistics()) {
         ++stats.arrived;

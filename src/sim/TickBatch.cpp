@@ -11,6 +11,7 @@ CTickBatch::CTickBatch(const CSimulation& sim, int steps)
 void CTickBatch::Step(CSimulation& sim) {
     m_carSum += sim.CarCount();
     sim.Step();
+    m_movedSum += sim.MovedLastStep();
     ++m_done;
 }
 
@@ -20,6 +21,8 @@ TickResult CTickBatch::Finish(CSimulation& sim, bool withLogLine) const {
     ComputeBatchRates(m_before, sim.Stats(), m_steps);
     result.after = sim.Stats();
     result.averageCars = AverageCars(m_carSum, m_steps);
+    result.measures = MeasureTick(result.before, result.after, m_carSum, m_movedSum, m_steps,
+                                  sim.ActiveUnitCount());
     if (withLogLine)
         result.logLine = FormatLogLine(result.before, result.after, result.averageCars);
     return result;

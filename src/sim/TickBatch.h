@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/Measures.h"
 #include "sim/SimTypes.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct TickResult {
     SimStats after;
     int averageCars = 0;
     std::string logLine;
+    TickMeasures measures;
 };
 
 // One tick of the run control in progress: its steps may run in several pieces (a pause in its
@@ -41,6 +43,7 @@ private:
     int m_done = 0;
     // 64 bits: ten thousand steps of a large city's cars exceed a 32-bit sum.
     std::int64_t m_carSum = 0;
+    std::int64_t m_movedSum = 0;
 };
 
 // One tick of `steps` steps (at least 1) as the editor's timer runs it: `beforeStep`, when set,

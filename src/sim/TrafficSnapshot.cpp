@@ -14,8 +14,11 @@ void TrafficSnapshot::Take(const CSimulation& sim, bool withPicture) {
     if (!withPicture) {
         cars.clear();
         lights.clear();
+        unitCounters.clear();
         return;
     }
+    unitCounters.assign(sim.UnitCounters().begin(), sim.UnitCounters().end());
+    unitCountersSince = sim.UnitCountersSince();
     lights.assign(sim.Lights().begin(), sim.Lights().end());
     // Units fit in 16 bits: a grid has at most 1000 cells a side.
     const std::span<const SimCar> simCars = sim.Cars();

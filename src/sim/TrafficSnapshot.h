@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimTypes.h"
+#include "sim/TrafficState.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,8 +36,13 @@ struct TrafficSnapshot {
     std::vector<TrafficCar> cars; // array order
     std::vector<SimLight> lights;
     std::vector<SourceCounts> sources;
+    // The per road unit counters, indexed like the road units; empty while they are off or
+    // when the picture is not taken.
+    std::vector<UnitCounter> unitCounters;
+    std::int64_t unitCountersSince = 0;
 
-    // Takes the statistics and counts; the cars and lights too when `withPicture`.
+    // Takes the statistics and counts; the cars, lights and unit counters too when
+    // `withPicture`.
     void Take(const CSimulation& sim, bool withPicture);
     void Clear();
 };

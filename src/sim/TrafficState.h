@@ -33,9 +33,9 @@ struct CarRecord {
 
 // What happened on a road unit, counted step by step while the counters are on.
 struct UnitCounter {
-    std::int64_t occupiedSteps = 0; // steps at whose end a car stood there
-    std::int64_t stoppedSteps = 0;  // of those, steps in which that car made no move
-    std::int64_t passages = 0;      // cars that moved onto the unit (a swap brings one each way)
+    std::int64_t occupiedSteps = 0; // steps that began with a car on the unit
+    std::int64_t stoppedSteps = 0;  // of those, steps in which that car did not move
+    std::int64_t passages = 0;      // cars that left the unit, leaving the network included
     friend bool operator==(const UnitCounter&, const UnitCounter&) = default;
 };
 
@@ -56,8 +56,10 @@ struct TrafficState {
     int pendingObstacles = 0;
     int lastCarId = 0;
     SimStats stats;
-    // Measures of the run that decide nothing: cars that moved to another unit in the last step,
-    // and per road unit (empty while the counters are off) what happened there.
+    // Measures of the run that decide nothing: moves of a car to another unit in the last step,
+    // and per road unit (empty while the counters are off) what happened there since the time
+    // the counters were switched on.
     std::int64_t movedLastStep = 0;
     std::vector<UnitCounter> unitCounters;
+    std::int64_t unitCountersSince = 0;
 };

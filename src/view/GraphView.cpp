@@ -230,7 +230,10 @@ void CGraphView::RedrawNow() {
         }
         const QRegion changed =
             m_simFrame.Update(CurrentGeometry(), m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        if (!changed.isEmpty())
+        // The heatmap's values change with every tick, also where no car moved.
+        if (m_heatmap.IsOn())
+            viewport()->repaint();
+        else if (!changed.isEmpty())
             viewport()->repaint(changed);
         return;
     }

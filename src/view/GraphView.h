@@ -7,6 +7,7 @@
 #include "model/NodeGroup.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
+#include "view/HeatmapOverlay.h"
 #include "view/SimFrame.h"
 
 #include <QAbstractScrollArea>
@@ -62,6 +63,10 @@ public:
 
     CSimController& Sim() { return m_sim; }
     const CSimController& Sim() const { return m_sim; }
+    // The heatmap drawn over the running simulation; off by default. Choosing a measure starts
+    // the per-unit counting (from now, or from the next start); none stops it.
+    const CHeatmapOverlay& Heatmap() const { return m_heatmap; }
+    void SetHeatmap(HeatmapMeasure measure);
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
     void SetCellSize(int size);
@@ -219,6 +224,7 @@ private:
     QRect m_underPreviewRect;
     // The picture while the simulation runs.
     CSimFrame m_simFrame;
+    CHeatmapOverlay m_heatmap;
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};

@@ -50,6 +50,12 @@ bool CGraphView::OnCommand(int id) {
     case ID_SIM_COPY_COMMAND:
         OnCopyRunCommand();
         return true;
+    case ID_VIEW_HEATMAP_NONE:
+    case ID_VIEW_HEATMAP_OCCUPANCY:
+    case ID_VIEW_HEATMAP_STOPPED:
+    case ID_VIEW_HEATMAP_PASSAGES:
+        SetHeatmap(static_cast<HeatmapMeasure>(id - ID_VIEW_HEATMAP_NONE));
+        return true;
     default:
         return m_sim.OnCommand(id);
     }
@@ -87,6 +93,12 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     case ID_VIEW_NEXT_ERROR:
     case ID_VIEW_PREV_ERROR:
         ui.Enable(m_doc != nullptr && !m_sim.m_running && !m_doc->m_errors.empty());
+        return true;
+    case ID_VIEW_HEATMAP_NONE:
+    case ID_VIEW_HEATMAP_OCCUPANCY:
+    case ID_VIEW_HEATMAP_STOPPED:
+    case ID_VIEW_HEATMAP_PASSAGES:
+        ui.SetCheck(static_cast<int>(m_heatmap.Measure()) == ui.m_nID - ID_VIEW_HEATMAP_NONE);
         return true;
     default:
         return m_sim.OnUpdateCommand(ui);
@@ -177,4 +189,10 @@ void CGraphView::OnLogFile() {
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
                          tr("Impossible d'ouvrir le fichier journal %1.").arg(path));
+}
+
+void CGraphView::SetHeatmap(HeatmapMeasure measure) {
+    m_heatmap.SetMeasure(measure);
+    m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
+    viewport()->update();
 }

@@ -90,6 +90,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         PaintSimulation(painter, exposed, m_simFrame, g.scale);
+        m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
         return;
     }
     if (m_simFrame.HasBackground())

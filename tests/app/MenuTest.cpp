@@ -85,7 +85,8 @@ private slots:
             "&Reculer d'un pas\tShift+F7 | &Avancer jusqu'à...\tCtrl+F7 | Ré&initialiser | - | "
             "Ajouter un &gêneur\tG | - | Activer le &journal | Fichier j&ournal... | - | "
             "Graine : nouvelle à chaque lancement | Choisir la grai&ne... | Copier la co&mmande",
-            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | - | &Grille\tCtrl+G | "
+            "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | Grap&hiques | "
+            "Carte de &chaleur | - | &Grille\tCtrl+G | "
             "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
             "&Zoomer\tNum. + | &Dézoomer\tNum. - | - | &Langue",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",

@@ -2,12 +2,14 @@
 #include "app/AppSettings.h"
 #include "app/AppTestRegistry.h"
 #include "app/CommandTable.h"
+#include "app/PlotsDock.h"
 #include "model/CircuitFile.h"
 #include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/StatsFormat.h"
 #include "view/DocCommands.h"
 #include "view/GroupClipboard.h"
+#include "view/HeatmapOverlay.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QMimeData>
 
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -142,6 +145,32 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("text"));
         QVERIFY(!TakeGroupFromClipboard(group, message));
         QCOMPARE(message, QStringLiteral("The clipboard holds no circuit elements."));
+    }
+
+    // The plots and the heat map legend, and a failed export naming the system's cause in
+    // English too.
+    void plotsAndHeatmapTextsComeInEnglish() {
+        const EnglishTexts english;
+        QVERIFY(english.Loaded());
+        const EnglishLocale locale;
+        CPlotsDock dock(nullptr);
+        QCOMPARE(dock.windowTitle(), QStringLiteral("Plots"));
+        QStringList buttons;
+        for (const QPushButton* b : dock.findChildren<QPushButton*>())
+            buttons << b->text();
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("&Auto scale"),
+                                       QStringLiteral("Export &Data..."),
+                                       QStringLiteral("Export &Image...")}));
+        QCOMPARE(CHeatmapOverlay::MeasureName(HeatmapMeasure::Stopped),
+                 QStringLiteral("Time stopped"));
+
+        const QString missing = QStringLiteral("/nonexistent-folder/measures.csv");
+        QString error;
+        QVERIFY(!dock.ExportSeries(missing, error));
+        QCOMPARE(error, QStringLiteral("Cannot write the data \"%1\": cannot create a file in "
+                                       "the folder: no such file or folder")
+                            .arg(missing));
     }
 
     void languageOptionOverridesForOneStart() {

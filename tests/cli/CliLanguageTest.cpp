@@ -115,6 +115,13 @@ TEST(TrafilaneSimLanguage, OptionErrorsNameTheOptionInEitherLanguage) {
         {{"run", Circuit, "--steps", "5", "--save-state", Circuit},
          "--save-state : c'est le fichier du circuit",
          "--save-state: it is the circuit's file"},
+        {{"run", Circuit, "--steps", "5", "--series", "-", "--heatmap", "-"},
+         "--series et --heatmap ne peuvent pas écrire tous deux sur la sortie standard",
+         "--series and --heatmap cannot both write to standard output"},
+        {{"run", Circuit, "--steps", "5", "--heatmap", "/nonexistent/h.csv", "--save-state",
+          "/nonexistent/h.csv"},
+         "--save-state : le même fichier que --heatmap",
+         "--save-state: the same file as --heatmap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
@@ -170,15 +177,18 @@ TEST(TrafilaneSimLanguage, OutputsDoNotChangeWithTheLanguage) {
         EXPECT_EQ(fr.status, 0);
         EXPECT_EQ(fr.out, en.out);
     }
-    // The activity log, the summary, and the sweep table but for its measured wall time.
+    // The activity log, the measures, the state, and the sweep table but for its measured wall
+    // time.
     const auto run = [&](const std::string& lang) {
         const std::string log = folder.File("log-" + lang + ".csv");
         const std::string state = folder.File("state-" + lang + ".tfs");
-        const Result r =
-            RunCli({"--lang", lang, "run", Circuit, "--steps", "60", "--period", "5", "--seed",
-                    "2024", "--obstacles-at", "10:2", "--log", log, "--save-state", state});
+        const std::string series = folder.File("series-" + lang + ".csv");
+        const std::string heatmap = folder.File("heatmap-" + lang + ".csv");
+        const Result r = RunCli({"--lang", lang, "run", Circuit, "--steps", "60", "--period", "5",
+                                 "--seed", "2024", "--obstacles-at", "10:2", "--log", log,
+                                 "--save-state", state, "--series", series, "--heatmap", heatmap});
         EXPECT_EQ(r.status, 0) << r.err;
-        return r.out + ReadText(log) + ReadText(state);
+        return r.out + ReadText(log) + ReadText(state) + ReadText(series) + ReadText(heatmap);
     };
     const std::string frRun = run("fr");
     EXPECT_NE(frRun.find("Temps 60"), std::string::npos) << frRun;

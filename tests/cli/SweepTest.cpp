@@ -2,6 +2,7 @@
 #include "cli/HeadlessRun.h"
 #include "cli/RunSummary.h"
 #include "model/CircuitFile.h"
+#include "sim/MeasuresCsv.h"
 #include "sim/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ TEST(RunSummaryCsv, NumbersHaveSixSignificantDigitsAndFieldsAreQuoted) {
         {1234567.0, "1.23457e+06"},
     };
     for (const auto& [value, text] : numbers)
-        EXPECT_EQ(FormatCsvNumber(value), text) << value;
+        EXPECT_EQ(MeasureNumber(value), text) << value;
 
     RunSummary failed;
     failed.file = "a,b.tfl";

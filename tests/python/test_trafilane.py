@@ -191,3 +191,32 @@ def test_refused_states_raise_and_change_nothing(tmp_path, city_path):
         sim.save_state(tmp_path / "no" / "such" / "dir.tfs")
     assert other.stats == before
     assert sim.time == 30
+
+
+def test_series_is_the_runners_table(tmp_path, city_path, run_cli):
+    table = tmp_path / "series.csv"
+    done = run_cli("run", city_path, "--steps", 200, "--period", 10, "--seed", 5,
+                   "--series", table)
+    assert done.returncode == 0, done.stderr
+    sim = trafilane.Simulation(trafilane.load(city_path), 5)
+    sim.run(200, period=10)
+    series = sim.series
+    expected = np.genfromtxt(table, delimiter=",", names=True)
+    assert list(series) == list(expected.dtype.names)
+    assert series["time"].dtype == np.int64 and series["cars"].dtype == np.float64
+    for name in expected.dtype.names:
+        assert series[name].shape == (20,)
+        # The table keeps six significant digits.
+        np.testing.assert_allclose(series[name], expected[name], rtol=1e-5)
+    np.testing.assert_array_equal(series["time"], np.arange(0, 200, 10))
+    # Births and arrivals per step add up to the statistics' totals.
+    assert round(series["births"].sum() * 10) == sim.stats["generated"]
+    assert round(series["arrivals"].sum() * 10) == sim.stats["arrived"]
+
+
+def test_series_goes_on_with_the_run_and_starts_empty(city_path):
+    sim = trafilane.Simulation(trafilane.load(city_path), 1)
+    assert all(len(column) == 0 for column in sim.series.values())
+    sim.step(3)
+    sim.run(4)
+    assert sim.series["time"].tolist() == [0, 3, 4, 5, 6]

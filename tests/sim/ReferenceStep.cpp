@@ -46,11 +46,11 @@ int CReferenceStep::Neighbour(int unit, int heading) const {
 
 void CReferenceStep::PlaceCar(std::vector<int>& grid, int unit, int car) {
     grid[static_cast<std::size_t>(unit)] = car;
-    if (&grid == &m_nextCarGrid) { // a move, not a birth
-        ++m_moved;
-        ++m_units[static_cast<std::size_t>(unit)].counter.passages;
-    }
     Car& c = m_cars[static_cast<std::size_t>(car)];
+    if (&grid == &m_nextCarGrid) { // a move, not a birth: the car leaves the unit it stood on
+        ++m_moved;
+        ++m_units[static_cast<std::size_t>(Index(c.x, c.y))].counter.passages;
+    }
     c.canMove = false;
     ++c.moveCount;
     c.exit = -1;
@@ -80,9 +80,14 @@ void CReferenceStep::Step() {
     for (Car& car : m_cars) {
         subSteps = std::max(subSteps, car.speed);
         car.moveCount = 0;
+        ++m_units[static_cast<std::size_t>(Index(car.x, car.y))].counter.occupiedSteps;
     }
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
+    // A car still in the network that made no move stood where the step found it.
+    for (const Car& car : m_cars)
+        if (car.birthTime != 0 && car.moveCount == 0)
+            ++m_units[static_cast<std::size_t>(Index(car.x, car.y))].counter.stoppedSteps;
 
     // Removal of the cars that have left.
     for (std::size_t i = 0; i < m_cars.size(); ++i) {
@@ -116,13 +121,6 @@ void CReferenceStep::Step() {
     }
     ++m_stats.time;
     Births();
-
-    for (const Car& car : m_cars) {
-        UnitCounter& counter = m_units[static_cast<std::size_t>(Index(car.x, car.y))].counter;
-        ++counter.occupiedSteps;
-        if (car.moveCount == 0)
-            ++counter.stoppedSteps;
-    }
 }
 
 void CReferenceStep::SubStep(int s) {
@@ -158,6 +156,7 @@ void CReferenceStep::SubStep(int s) {
         Car& car = m_cars[static_cast<std::size_t>(a)];
         if (unit.exits[car.heading].count == 0) {
             if (car.birthTime != 0) {
+                ++unit.counter.passages; // it leaves the network from here
                 if (unit.source >= 0)
                     ++m_sources[static_cast<std::size_t>(unit.source)].arrivedCount;
                 if (car.source >= 0 &&

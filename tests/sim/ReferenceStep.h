@@ -42,7 +42,7 @@ public:
     const SimStats& Stats() const { return m_stats; }
     const std::vector<SimSource>& Sources() const { return m_sources; }
     const std::vector<SimLight>& Lights() const { return m_lights; }
-    // Cars that moved to another unit in the last step.
+    // Moves of a car to another unit in the last step.
     std::int64_t MovedLastStep() const { return m_moved; }
     // What happened on each road unit, in the order of the active units.
     std::vector<UnitCounter> UnitCounters() const;

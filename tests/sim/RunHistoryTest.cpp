@@ -154,6 +154,29 @@ TEST(CRunHistory, ReachIsBoundByTheOldestSnapshotKept) {
     EXPECT_EQ(run.sim.Stats().time, oldest);
 }
 
+// Replays run with the flags as they are now: the reach starts again after a flag change.
+TEST(CRunHistory, GoingBackStopsAtTheFirstTickAfterAStatisticsFlagChange) {
+    auto doc = City(3);
+    HistoryRun run(*doc, 5);
+    run.history.SetSnapshotInterval(4);
+    for (int i = 0; i < 6; ++i)
+        run.history.Tick(2);
+    run.history.NoteStatisticsFlagChanged();
+    EXPECT_FALSE(run.history.CanStepBack());
+    std::vector<std::string> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.push_back(StateText(run.sim, run.random));
+        run.history.Tick(2);
+    }
+    EXPECT_EQ(run.history.OldestTime(), 12);
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_TRUE(run.history.StepBack());
+        EXPECT_EQ(StateText(run.sim, run.random), starts[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_FALSE(run.history.CanStepBack());
+    EXPECT_EQ(run.sim.Stats().time, 12);
+}
+
 TEST(CRunHistory, LargeCircuitsGetFewerSnapshotsFartherApartThanSmallOnes) {
     auto small = City(2);
     auto large = City(30);

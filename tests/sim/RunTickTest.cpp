@@ -158,3 +158,61 @@ TEST_F(RunTickTest, TwoViewsOfOneDocumentRunApart) {
 }
 
 } // namespace
+
+// The measures of each tick agree with its log line and with the steps it ran; a new run starts
+// a new series, and per-unit counting asked for before the start begins with the run.
+TEST_F(RunTickTest, EachTickAddsItsMeasuresAsTheLogCountsThem) {
+    std::vector<std::int64_t> moves;
+    control.m_beforeStep = [&](CSimulation& sim) {
+        carsBeforeStep.push_back(sim.CarCount());
+        if (sim.Stats().time > 0)
+            moves.push_back(sim.MovedLastStep());
+    };
+    const int periods[] = {1, 5, 3};
+    for (const int period : periods) {
+        control.m_stepsPerTick = period;
+        control.OnTimer(1);
+    }
+    control.m_stepsPerTick = 1;
+    control.OnTimer(1); // the last step's moves, seen before this one
+    const std::vector<TickMeasures>& ticks = control.Series().Ticks();
+    ASSERT_EQ(ticks.size(), 4u);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    std::size_t step = 0;
+    const int roads = control.m_sim.ActiveUnitCount();
+    for (std::size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const int n = periods[t];
+        const std::vector<std::string> columns = SplitFields(lines[t]);
+        EXPECT_EQ(std::to_string(ticks[t].time), columns[0]);
+        std::int64_t cars = 0;
+        std::int64_t moved = 0;
+        for (int k = 0; k < n; ++k, ++step) {
+            cars += carsBeforeStep[step];
+            moved += moves[step];
+        }
+        EXPECT_DOUBLE_EQ(ticks[t].cars, static_cast<double>(cars) / n);
+        EXPECT_EQ(std::to_string(static_cast<int>(ticks[t].cars)), columns[2]);
+        EXPECT_DOUBLE_EQ(ticks[t].births * n, std::stod(columns[3]));
+        EXPECT_DOUBLE_EQ(ticks[t].arrivals * n, std::stod(columns[4]));
+        EXPECT_DOUBLE_EQ(ticks[t].moved, static_cast<double>(moved) / n);
+        EXPECT_DOUBLE_EQ(ticks[t].density, ticks[t].cars / roads);
+        EXPECT_DOUBLE_EQ(ticks[t].flow, ticks[t].moved / roads);
+    }
+    EXPECT_GT(ticks[1].moved, 0);
+
+    control.SetUnitCounting(true);
+    EXPECT_TRUE(control.m_sim.UnitCountersOn());
+    EXPECT_EQ(control.m_sim.UnitCountersSince(), 10);
+    control.OnSimRun(); // stop
+    control.OnSimRun(); // a new run
+    EXPECT_EQ(control.Series().Size(), 0u);
+    EXPECT_TRUE(control.m_sim.UnitCountersOn());
+    EXPECT_EQ(control.m_sim.UnitCountersSince(), 0);
+    control.OnTimer(1);
+    EXPECT_EQ(control.Series().Size(), 1u);
+    EXPECT_EQ(control.Traffic().unitCounters.size(), static_cast<std::size_t>(roads));
+    control.SetUnitCounting(false);
+    EXPECT_TRUE(control.Traffic().unitCounters.empty());
+}

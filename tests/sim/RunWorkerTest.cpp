@@ -296,7 +296,10 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
         }
         if (t % 10 == 5)
             control.OnLogEnable();
+        if (t % 7 == 2)
+            control.SetUnitCounting(t % 14 == 2); // on, then off seven ticks later
         shown += control.Traffic().cars.size() + control.StatisticsText().size() +
+                 control.Traffic().unitCounters.size() + control.Series().Size() +
                  control.StatisticsText("%d %d %1.2f %1.2f %1.2f %1.2f %1.1f %1.1f").size();
         if (t % 20 == 10) {
             control.OnSimPause(); // often in the middle of a tick
@@ -321,6 +324,16 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
     EXPECT_EQ(s.obstaclesAdded + control.m_sim.PendingObstacles(), obstacles);
     for (const std::string& line : SplitLines(ReadText(folder.File("log.csv"))))
         EXPECT_EQ(SplitFields(line).size(), 9u) << line;
+    // One entry per tick that ran to its end, in time order.
+    const std::vector<TickMeasures>& ticks = control.Series().Ticks();
+    ASSERT_FALSE(ticks.empty());
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_LT(ticks[i - 1].time, ticks[i].time);
+    EXPECT_LT(ticks.back().time, s.time);
+    // Last asked for at t = 58: on.
+    EXPECT_TRUE(control.m_sim.UnitCountersOn());
+    for (const UnitCounter& c : control.m_sim.UnitCounters())
+        EXPECT_LE(c.stoppedSteps, c.occupiedSteps);
 }
 
 } // namespace

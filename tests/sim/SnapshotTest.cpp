@@ -173,7 +173,7 @@ TEST(SimStateFile, DamagedOrForeignStatesAreRefusedAndChangeNothing) {
         {"empty", [](auto& b) { b.clear(); }, digest, "pas un fichier d'état"},
         {"circuit file", [](auto& b) { b = {20, 0, 0, 0, 20, 0, 0, 0}; }, digest,
          "pas un fichier d'état"},
-        {"other version", [&](auto& b) { setU32(b, 8, 2); }, digest, "version 2"},
+        {"older version", [&](auto& b) { setU32(b, 8, 1); }, digest, "version 1"},
         {"cut short", [](auto& b) { b.resize(b.size() - 100); }, digest, "endommagé"},
         {"cut in the header", [](auto& b) { b.resize(14); }, digest, "tronqué"},
         {"one bit flipped", [&](auto& b) { b[carsAt + 9] ^= 4; }, digest, "endommagé"},
@@ -223,6 +223,15 @@ TEST(SimStateFile, DamagedOrForeignStatesAreRefusedAndChangeNothing) {
              Reseal(b);
          },
          digest, "extrémités"},
+        {"unit counters that do not fit the circuit",
+         [&](auto& b) {
+             // One counter (all zero) where the circuit has many road units.
+             const std::size_t countAt = b.size() - 8 - 4;
+             setU32(b, countAt, 1);
+             b.insert(b.begin() + static_cast<std::ptrdiff_t>(countAt + 4), 24, 0);
+             Reseal(b);
+         },
+         digest, "hors limites"},
         {"another circuit", [](auto&) {}, digest ^ 1, "autre circuit"},
     };
     for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -240,6 +241,57 @@ private slots:
     }
 
     // During a run the left button does nothing but with the hand.
+    // The heatmap tints each road unit by its share of the steps since counting started, on the
+    // viridis scale: the birth unit of a road end that fills it at every step tops it, a road
+    // unit no car reached sits at its foot; without a measure the picture is the plain run.
+    void heatmapTintsRoadUnitsByTheirShare() {
+        ViewFixture f;
+        for (const auto& [x, orientation, birth] : {std::tuple{2, Right, 100}, {3, Left, 0}}) {
+            CNode end;
+            end.SetType(RoadEnd);
+            end.m_x = x;
+            end.m_y = 2;
+            end.m_orientation = orientation;
+            end.m_props.newCarProbability = birth;
+            f.doc.AddNode(end);
+        }
+        QVERIFY(f.view->OnCommand(ID_VIEW_HEATMAP_OCCUPANCY));
+        QVERIFY(f.view->OnCommand(ID_SIM_RUN));
+        QVERIFY(f.view->Sim().m_running);
+        f.view->Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        for (int i = 0; i < 20; ++i)
+            f.view->Sim().OnTimer(1);
+        const CSimulation& sim = f.view->Sim().m_sim;
+        Point busiest{-1, -1};
+        Point empty{-1, -1};
+        std::int64_t most = 0;
+        for (int r = 0; r < sim.ActiveUnitCount(); ++r) {
+            const std::int64_t n = sim.UnitCounters()[static_cast<std::size_t>(r)].occupiedSteps;
+            if (n > most) {
+                most = n;
+                busiest = sim.ActiveUnit(r);
+            }
+            if (n == 0)
+                empty = sim.ActiveUnit(r);
+        }
+        QVERIFY(most >= 18);
+        QVERIFY(empty.x >= 0);
+        const int u = f.view->m_unitSize;
+        const auto centre = [u](Point unit) { return QPoint(unit.x * u + u / 2, unit.y * u + u / 2); };
+        const QImage tinted = f.Grab();
+        const QRgb full = tinted.pixel(centre(busiest));
+        const QRgb none = tinted.pixel(centre(empty));
+        QVERIFY2(qRed(full) > 150 && qGreen(full) > 150 && qBlue(full) < 120,
+                 qPrintable(QString::number(full, 16)));
+        QVERIFY2(qBlue(none) > qGreen(none) && qRed(none) < 150,
+                 qPrintable(QString::number(none, 16)));
+
+        QVERIFY(f.view->OnCommand(ID_VIEW_HEATMAP_NONE));
+        QVERIFY(!sim.UnitCountersOn());
+        const QImage plain = f.Grab();
+        QVERIFY(Px(plain, centre(empty).x(), centre(empty).y()) != (none & 0xffffffu));
+    }
+
     void leftButtonBlockedWhileRunning_data() {
         QTest::addColumn<int>("tool");
         QTest::newRow("selection") << int(ID_TOOL_SELECT);
