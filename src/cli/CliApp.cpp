@@ -262,6 +262,8 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
     const std::string file = T("FICHIER", "FILE");
     const std::string path = T("CHEMIN", "PATH");
     const std::string circuit = T("Le circuit (.tfl)", "The circuit (.tfl)");
+    // The circuit's argument, named in usage lines and in "... is required".
+    const std::string circuitArg = T("fichier", "file");
     const std::string commandHelp =
         T("Affiche l'aide de cette commande et quitte", "Shows this command's help and exits");
     const std::string noProgressHelp =
@@ -291,7 +293,7 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
         app.add_subcommand("run", T("Simule un circuit et écrit ses statistiques",
                                     "Simulates a circuit and writes its statistics"));
     runCmd->set_help_flag("-h,--help", commandHelp);
-    runCmd->add_option("fichier", run.file, circuit)->required()->type_name(file);
+    runCmd->add_option(circuitArg, run.file, circuit)->required()->type_name(file);
     runCmd
         ->add_option("-n,--steps", run.steps,
                      T("Nombre de pas de simulation", "Number of simulation steps"))
@@ -359,7 +361,7 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
         "sweep", T("Un calcul par combinaison de propriétés et de graines, en parallèle",
                    "One run per combination of properties and seeds, in parallel"));
     sweepCmd->set_help_flag("-h,--help", commandHelp);
-    sweepCmd->add_option("fichier", sweep.file, circuit)->required()->type_name(file);
+    sweepCmd->add_option(circuitArg, sweep.file, circuit)->required()->type_name(file);
     sweepCmd
         ->add_option("-n,--steps", sweep.steps,
                      T("Nombre de pas de chaque calcul", "Number of steps of each run"))
@@ -401,11 +403,11 @@ int TrafilaneSimMain(int argc, const char* const* argv, std::ostream& out, std::
         app.add_subcommand("errors", T("Liste les erreurs de connexion (code de sortie 0)",
                                        "Lists the connection errors (exit code 0)"));
     errorsCmd->set_help_flag("-h,--help", commandHelp);
-    errorsCmd->add_option("fichier", circuitFile, circuit)->required()->type_name(file);
+    errorsCmd->add_option(circuitArg, circuitFile, circuit)->required()->type_name(file);
     CLI::App* infoCmd =
         app.add_subcommand("info", T("Décrit le circuit en JSON", "Describes the circuit in JSON"));
     infoCmd->set_help_flag("-h,--help", commandHelp);
-    infoCmd->add_option("fichier", circuitFile, circuit)->required()->type_name(file);
+    infoCmd->add_option(circuitArg, circuitFile, circuit)->required()->type_name(file);
     const std::array<const CLI::App*, 4> knownCommands{runCmd, sweepCmd, errorsCmd, infoCmd};
     for (CLI::App* command : {runCmd, sweepCmd, errorsCmd, infoCmd}) {
         command->group(T("Commandes", "Commands"));

@@ -70,6 +70,7 @@ TEST(TrafilaneSimLanguage, OptionErrorsNameTheOptionInEitherLanguage) {
     };
     const std::vector<Case> cases = {
         {{"run", Circuit}, "--steps est obligatoire", "--steps is required"},
+        {{"info"}, "fichier est obligatoire", "file is required"},
         {{}, "une commande est obligatoire", "a command is required"},
         {{"run", Circuit, "--steps", "abc"},
          "--steps : « abc » n'est pas un entier de 0 à",
