@@ -928,7 +928,7 @@ Trafilane circuit</translation>
     </message>
     <message>
         <source>&amp;Langue</source>
-        <translation>&amp;Language</translation>
+        <translation>L&amp;anguage</translation>
     </message>
     <message>
         <source>Choisit la langue de l&apos;interface, appliquée au prochain démarrage</source>
