@@ -5,7 +5,7 @@
     <name>CExamplesMenu</name>
     <message>
         <source>E&amp;xemples</source>
-        <translation>E&amp;xamples</translation>
+        <translation>&amp;Examples</translation>
     </message>
     <message>
         <source>Aucun exemple installé</source>
@@ -624,7 +624,7 @@ Crossroad tool</translation>
     </message>
     <message>
         <source>Outil &amp;route droite	D</source>
-        <translation>Straight &amp;road tool	D</translation>
+        <translation>Stra&amp;ight road tool	D</translation>
     </message>
     <message>
         <source>Active l&apos;outil de création de route droite

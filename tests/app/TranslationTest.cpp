@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMimeData>
 
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -63,6 +64,28 @@ QMenu* SubMenu(QMenu* menu, const QString& title) {
         if (a->menu() != nullptr && a->text() == title)
             return a->menu();
     return nullptr;
+}
+
+// The mnemonic letter of a menu text, lower case; none when it has no single '&'.
+QString MnemonicOf(const QString& text) {
+    const QString label = text.section(u'\t', 0, 0);
+    const qsizetype amp = label.indexOf(u'&');
+    return amp < 0 || amp + 1 >= label.size() ? QString() : label.mid(amp + 1, 1).toLower();
+}
+
+// Where two items of one menu (or two menus of one bar) share a letter, in `problems`.
+void FindSharedMnemonics(const QString& where, const QList<QAction*>& actions,
+                         QStringList& problems) {
+    QMap<QString, QString> seen;
+    for (const QAction* a : actions) {
+        const QString letter = MnemonicOf(a->text());
+        if (!letter.isEmpty() && seen.contains(letter))
+            problems << QStringLiteral("%1: %2 and %3").arg(where, seen[letter], a->text());
+        seen.insert(letter, a->text());
+        if (a->menu() != nullptr)
+            FindSharedMnemonics(where + QStringLiteral(" > ") + a->text(), a->menu()->actions(),
+                                problems);
+    }
 }
 
 QMenu* MenuOf(const QList<QMenu*>& menus, const QString& title) {
@@ -171,6 +194,25 @@ private slots:
         QCOMPARE(error, QStringLiteral("Cannot write the data \"%1\": cannot create a file in "
                                        "the folder: no such file or folder")
                             .arg(missing));
+    }
+
+    // The English texts choose their own letters: two on one letter in a menu would make the
+    // letter pick the first of them.
+    void englishMenusGiveEachLetterOnce() {
+        const EnglishTexts english;
+        QVERIFY(english.Loaded());
+        const EnglishLocale locale;
+        AppSession session;
+        QVERIFY(session.started);
+        QStringList problems;
+        for (const QList<QMenu*>& bar :
+             {session.Frame()->CircuitMenus(), session.Frame()->MainFrameMenus()}) {
+            QList<QAction*> titles;
+            for (QMenu* m : bar)
+                titles << m->menuAction();
+            FindSharedMnemonics(QStringLiteral("bar"), titles, problems);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void languageOptionOverridesForOneStart() {
