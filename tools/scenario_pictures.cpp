@@ -1,9 +1,10 @@
 // Draws the README's picture of each bundled circuit: the circuit running in an editor view, after
 // enough steps to show what it is about, grabbed offscreen and scaled down.
 //   QT_QPA_PLATFORM=offscreen scenario-pictures EXAMPLES_FOLDER OUTPUT_FOLDER
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 
 #include <QApplication>
@@ -48,7 +49,8 @@ bool Draw(const QString& folder, const QString& output, const Picture& p) {
         return false;
     }
     CMtRandom random(1);
-    CGraphView view(&doc, random);
+    CEditTools tools;
+    CGraphView view(&doc, tools, random);
     view.SetCellSize(CGraphView::MinCellSize);
     const int frame = 2 * view.frameWidth();
     view.resize(

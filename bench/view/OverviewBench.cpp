@@ -1,10 +1,11 @@
 // The overview dock on the largest city (998 x 998 cells, 110 x 110 crossroads): what a
 // simulation tick costs it, and what an edit of the network costs it, next to the step.
 #include "app/OverviewDock.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/PngExport.h"
 
@@ -49,7 +50,7 @@ private slots:
         m_doc = MakeCityDoc(options);
         QVERIFY(m_doc);
         QCOMPARE(m_doc->m_width, 998);
-        m_view = std::make_unique<CGraphView>(m_doc.get(), m_random);
+        m_view = std::make_unique<CGraphView>(m_doc.get(), m_tools, m_random);
         m_view->resize(1600, 1000);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -111,7 +112,8 @@ private slots:
     // The whole city's editing picture at the smallest zoom (15,968 pixels square) to a PNG
     // file, band by band.
     void exportWhole() {
-        CGraphView view(m_doc.get(), m_random);
+        CEditTools tools;
+        CGraphView view(m_doc.get(), tools, m_random);
         view.SetCellSize(16);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("city.png"));
@@ -127,6 +129,7 @@ private slots:
     }
 
 private:
+    CEditTools m_tools;
     CMtRandom m_random{1};
     std::unique_ptr<CDoc> m_doc;
     std::unique_ptr<CGraphView> m_view;

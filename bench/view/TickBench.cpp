@@ -1,10 +1,11 @@
 // A window that simulates: the step, the drawing and the tick of the timer, where the next step
 // runs on the worker while the last one is drawn. A tick should cost the larger of its step and
 // its drawing, not their sum.
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ private slots:
         std::unique_ptr<CDoc> doc = MakeCityDoc(options);
         QVERIFY(doc);
         CMtRandom random(1);
-        CGraphView view(doc.get(), random);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
         view.resize(window);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

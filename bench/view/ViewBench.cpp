@@ -1,12 +1,13 @@
 // Painting a full-screen view of a 1000 x 1000 grid, a node tool's mouse move on a 20,000-node
 // circuit, a simulation frame with 100,000 cars in sight, and the memory of an editing view.
-#include "model/CommandIds.h"
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "model/GeneratedNetwork.h"
 #include "sim/Random.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
 #include "view/DocCommands.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 
 #include <QApplication>
@@ -91,7 +92,8 @@ private slots:
             BuildGeneratedNetwork(*doc, 20000);
         QVERIFY(doc);
         CMtRandom random(1);
-        CGraphView view(doc.get(), random);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
         ShowAt(view, QSize(1920, 1080));
         view.SetCellSize(cellSize);
         view.horizontalScrollBar()->setValue(view.m_pixelWidth / 2 + 7);
@@ -108,22 +110,23 @@ private slots:
         BuildGeneratedNetwork(doc, 20000);
         QCOMPARE(doc.m_nodes.size(), std::size_t(20000));
         CMtRandom random(1);
-        CGraphView view(&doc, random);
+        CEditTools tools;
+        CGraphView view(&doc, tools, random);
         ShowAt(view, QSize(1920, 1080));
-        CDocCommands(doc).OnTool(ID_TOOL_TJUNCTION);
+        CDocCommands(doc, tools).OnTool(ID_TOOL_TJUNCTION);
         int i = 0;
         QBENCHMARK {
             SendMove(view.viewport(), QPoint(400 + (i % 2) * 37, 300 + (i % 3) * 29));
             ++i;
         }
-        CDocCommands(doc).OnTool(ID_TOOL_SELECT);
+        CDocCommands(doc, tools).OnTool(ID_TOOL_SELECT);
     }
 
     // A 4K window at cell size 16 holds 480 x 270 units; 100,000 of them carry a car. Built
     // once for the three measures below (putting the cars in takes long).
     void initTestCase() {
         m_rows = MakeRows();
-        m_view = std::make_unique<CGraphView>(m_rows.get(), m_random);
+        m_view = std::make_unique<CGraphView>(m_rows.get(), m_tools, m_random);
         ShowAt(*m_view, QSize(3840, 2160));
         for (int i = 0; i < 4; ++i)
             m_view->OnCommand(ID_VIEW_ZOOMOUT);
@@ -229,15 +232,16 @@ private slots:
         const std::size_t withDoc = HeapBytes();
         {
             CMtRandom random(1);
-            CGraphView view(&doc, random);
+            CEditTools tools;
+            CGraphView view(&doc, tools, random);
             ShowAt(view, QSize(1920, 1080));
-            CDocCommands(doc).OnTool(ID_TOOL_STRAIGHT);
+            CDocCommands(doc, tools).OnTool(ID_TOOL_STRAIGHT);
             SendMove(view.viewport(), QPoint(400, 300));
             view.viewport()->repaint();
             const std::size_t withView = HeapBytes();
             qInfo("document %.1f MB, view %.1f MB (including its window's backing store)",
                   Mb(withDoc - start), Mb(withView - withDoc));
-            CDocCommands(doc).OnTool(ID_TOOL_SELECT);
+            CDocCommands(doc, tools).OnTool(ID_TOOL_SELECT);
         }
     }
 
@@ -249,6 +253,7 @@ private:
         QTRY_VERIFY(m_view->testAttribute(Qt::WA_Mapped));
     }
 
+    CEditTools m_tools;
     CMtRandom m_random{1};
     std::unique_ptr<CDoc> m_rows;
     std::unique_ptr<CGraphView> m_view;

@@ -455,6 +455,17 @@
     </message>
 </context>
 <context>
+    <name>CSimCommands</name>
+    <message>
+        <source>Graine : %1</source>
+        <translation>Seed: %1</translation>
+    </message>
+    <message>
+        <source>Graine : nouvelle à chaque lancement</source>
+        <translation>Seed: new at every start</translation>
+    </message>
+</context>
+<context>
     <name>Trafilane</name>
     <message>
         <source>À propos de Trafilane</source>

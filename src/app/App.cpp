@@ -9,8 +9,8 @@
 #include "app/QtPrompts.h"
 #include "app/RecoveryFiles.h"
 #include "app/SimBar.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QIcon>
@@ -38,7 +38,7 @@ namespace {
 } // namespace
 
 CApp::CApp(int& argc, char** argv)
-    : QApplication(argc, argv), m_defaultProps(CurrentDefaultProps()),
+    : QApplication(argc, argv), m_defaultProps(m_editTools.defaultProps),
       m_qtPrompts(std::make_unique<CQtPrompts>()), m_prompts(m_qtPrompts.get()) {
     theApp = this;
     InitAppResources();

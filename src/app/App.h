@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/RecentFileList.h"
-#include "model/CmdTarget.h"
 #include "model/DocObserver.h"
 #include "model/Language.h"
 #include "model/NodeProps.h"
+#include "view/CmdTarget.h"
 #include "view/DocCommands.h"
+#include "view/EditTools.h"
 #include "view/ViewShell.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
+    // The current tool and the default properties that every window shares.
+    CEditTools& EditTools() { return m_editTools; }
     // The defaults copied into every new node; changed by the Properties window, never saved.
     NodeProps& m_defaultProps;
 
@@ -87,6 +90,7 @@ private:
     void OfferRecoveredCircuits();
 
     Language m_language = Language::French;
+    CEditTools m_editTools;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
     IUserPrompts* m_prompts = nullptr;

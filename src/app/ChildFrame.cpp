@@ -4,7 +4,7 @@
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QCloseEvent>
@@ -53,7 +53,7 @@ CChildFrame::CChildFrame(CDoc* doc, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/circuit.svg")));
     // Each window simulates with a random source of its own.
-    m_view = new CGraphView(doc, this);
+    m_view = new CGraphView(doc, theApp->EditTools(), this);
     setWidget(m_view);
     connect(m_view, &CGraphView::documentStateChanged, this,
             [this] { theApp->DocTemplate().UpdateFrameTitles(m_doc); });

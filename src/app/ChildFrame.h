@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CmdTarget.h"
+#include "view/CmdTarget.h"
 
 #include <QMdiSubWindow>
 

@@ -1,6 +1,6 @@
 #include "app/CommandTable.h"
 
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 
 #include <QStringList>
 #include <array>

@@ -103,7 +103,7 @@ CDoc* CDocTemplate::OpenRecovered(const QString& copy, const QString& originalPa
 
 void CDocTemplate::AddDocument(std::unique_ptr<CDoc> doc) {
     doc->SetSelectionListener(theApp);
-    auto commands = std::make_unique<CDocCommands>(*doc, theApp);
+    auto commands = std::make_unique<CDocCommands>(*doc, theApp->EditTools(), theApp);
     if (theApp->MainFrame() != nullptr)
         theApp->MainFrame()->UndoGroup().addStack(&commands->UndoStack());
     m_commands[doc.get()] = std::move(commands);

@@ -11,7 +11,7 @@
 #include "app/PropDlg.h"
 #include "app/SimBar.h"
 #include "app/StatusPanes.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "view/DocCommands.h"
 #include "view/GraphView.h"
 

@@ -9,8 +9,8 @@
 #include "app/OverviewDock.h"
 #include "app/PlotsDock.h"
 #include "app/PropDlg.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
 #include "view/DocCommands.h"
 #include "view/GraphView.h"
 

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/PngExport.h"
 
@@ -119,7 +120,8 @@ std::optional<int> RunPictureExport(int argc, char** argv) {
             Tr(QT_TRANSLATE_NOOP("CPictureExport", "impossible de lire le circuit « %1 » : %2"))
                 .arg(request->circuit, QString::fromStdString(readError)));
     CMtRandom random(1);
-    CGraphView view(&doc, random);
+    const CEditTools tools;
+    CGraphView view(&doc, tools, random);
     view.SetCellSize(request->cellSize);
     const QRect whole(0, 0, view.m_pixelWidth, view.m_pixelHeight);
     if (const QString tooLarge = ExportSizeProblem(whole.size()); !tooLarge.isEmpty())

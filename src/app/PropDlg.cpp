@@ -138,7 +138,7 @@ void CPropDlg::OnInitDialog() {
 
 void CPropDlg::LoadSelection(CDoc* doc) {
     bool anySelected = false;
-    m_values = PropValues::MergeSelection(doc, CurrentDefaultProps(), anySelected);
+    m_values = PropValues::MergeSelection(doc, theApp->m_defaultProps, anySelected);
     DoDataExchange(false);
     setWindowTitle(tr(anySelected ? SelectionCaption : DefaultsCaption));
 }
@@ -215,10 +215,10 @@ void CPropDlg::OnApplyProps() {
         return;
     CDoc* doc = theApp != nullptr ? theApp->GetActiveDocument() : nullptr;
     if (!PropValues::ApplyToSelection(m_values, doc)) {
-        const NodeProps before = CurrentDefaultProps();
-        PropValues::ApplyToDefaults(m_values, CurrentDefaultProps());
-        if (CurrentDefaultProps() != before)
-            CAppSettings::WriteDefaultNode(CurrentDefaultProps());
+        const NodeProps before = theApp->m_defaultProps;
+        PropValues::ApplyToDefaults(m_values, theApp->m_defaultProps);
+        if (theApp->m_defaultProps != before)
+            CAppSettings::WriteDefaultNode(theApp->m_defaultProps);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-CNode::CNode() : m_props(CurrentDefaultProps()) {}
+CNode::CNode() = default;
 
 void CNode::CopyFrom(const CNode& other) {
     m_type = other.m_type;

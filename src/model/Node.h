@@ -11,7 +11,8 @@
 // properties. Its footprint and the flags it stamps into the grid follow from those.
 class CNode {
 public:
-    // Type NoNode at (-1, -1), facing Up, length 0, with the current default properties.
+    // Type NoNode at (-1, -1), facing Up, length 0, with the built-in default properties. The
+    // program's current defaults are the application's: a view gives them to its preview node.
     CNode();
 
     // Copies everything but the state, which becomes Unselected.

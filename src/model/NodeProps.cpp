@@ -28,8 +28,3 @@ NodeProps NodeProps::FromArray(const std::array<std::int32_t, FieldCount>& value
         p.Field(i) = values[static_cast<std::size_t>(i)];
     return p;
 }
-
-NodeProps& CurrentDefaultProps() {
-    static NodeProps defaults = BuiltInDefaultProps;
-    return defaults;
-}

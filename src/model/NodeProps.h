@@ -43,7 +43,3 @@ struct NodeProps {
 
 // The built-in defaults: 3, 10, 10, 10, 0, 10, 10, 10, 10, 1.
 inline constexpr NodeProps BuiltInDefaultProps{};
-
-// The program's current defaults, copied into every newly constructed node. The application
-// object refers to them as its m_defaultProps.
-NodeProps& CurrentDefaultProps();

@@ -1,7 +1,6 @@
 #include "sim/SimController.h"
 
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/RunHistory.h"
 #include "sim/SimWorker.h"
@@ -399,78 +398,4 @@ std::string CSimController::StatisticsText(std::string_view format) const {
     if (!m_running)
         return {};
     return FormatStatisticsText(Traffic().stats, Traffic().carCount, format);
-}
-
-bool CSimController::OnCommand(int id) {
-    switch (id) {
-    case ID_SIM_RUN:
-        OnSimRun();
-        return true;
-    case ID_SIM_PAUSE:
-        if (m_running)
-            OnSimPause();
-        return true;
-    case ID_SIM_ADD_OBSTACLE:
-        OnSimAddObstacle();
-        return true;
-    case ID_LOG_ENABLE:
-        OnLogEnable();
-        return true;
-    case ID_SIM_STEP:
-        OnSimStep();
-        return true;
-    case ID_SIM_STEP_BACK:
-        OnSimStepBack();
-        return true;
-    case ID_SIM_RESET:
-        OnSimReset();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CSimController::OnUpdateCommand(CCmdUI& ui) {
-    switch (ui.m_nID) {
-    case ID_SIM_RUN:
-        ui.SetCheck(m_running ? 1 : 0);
-        return true;
-    case ID_SIM_PAUSE:
-        ui.Enable(m_running);
-        ui.SetCheck(m_timerActive ? 0 : 1);
-        return true;
-    case ID_SIM_ADD_OBSTACLE:
-        ui.Enable(m_running);
-        return true;
-    case ID_LOG_ENABLE:
-        ui.Enable(m_logFile != nullptr);
-        ui.SetCheck(m_logEnabled ? 1 : 0);
-        return true;
-    case ID_SIM_STEP:
-        ui.Enable(HasTimeControl() && !m_until && m_doc != nullptr);
-        return true;
-    case ID_SIM_STEP_BACK:
-        ui.Enable(CanStepBack());
-        return true;
-    case ID_SIM_RESET:
-        ui.Enable(CanReset());
-        return true;
-    case ID_SIM_RUN_UNTIL:
-    case ID_SIM_CHOOSE_SEED:
-        ui.Enable(HasTimeControl() && !m_until && m_doc != nullptr);
-        return true;
-    case ID_SIM_COPY_COMMAND:
-        ui.Enable(HasTimeControl() && !m_until && m_running);
-        return true;
-    case ID_SIM_SEED_INFO: {
-        ui.Enable(false);
-        const std::optional<std::uint32_t> seed = ShownSeed();
-        ui.SetText(seed ? InLanguage(m_language, "Graine : ", "Seed: ") + std::to_string(*seed)
-                        : std::string(InLanguage(m_language, "Graine : nouvelle à chaque lancement",
-                                                 "Seed: new at every start")));
-        return true;
-    }
-    default:
-        return false;
-    }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/CmdTarget.h"
 #include "model/Language.h"
 #include "sim/Measures.h"
 #include "sim/Simulation.h"
@@ -72,6 +71,7 @@ public:
     CSimController& operator=(const CSimController&) = delete;
 
     void SetDocument(CDoc* doc);
+    bool HasDocument() const { return m_doc != nullptr; }
 
     void OnSimRun();
     void OnSimPause();
@@ -137,10 +137,6 @@ public:
     // The same with the words of `format` (the statistics format in another language: the same
     // conversions in the same order).
     std::string StatisticsText(std::string_view format) const;
-
-    // Commands of the view's map that need no window of their own.
-    bool OnCommand(int id);
-    bool OnUpdateCommand(CCmdUI& ui);
 
     // Time control (SimControllerTime.cpp). Runs seeded by the controller and recorded, so that
     // they can be stepped, stepped back, reset and reproduced by a command line. `random` is the

@@ -1,5 +1,4 @@
 // Time control of a run: seeds, one tick at a time, back one tick, reset, run until a time.
-#include "model/CommandIds.h"
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "sim/LogCut.h"

@@ -14,7 +14,6 @@
 // replacement of "." by "," with nothing to do.
 
 // The statistics pane's string, used as it stands.
-inline constexpr int ID_INDICATOR_STATS = 803;
 inline constexpr std::string_view StatisticsFormat =
     "Temps %d   Voitures %d   Débit %1.2f, %1.2f   Refusé %1.2f, %1.2f   Trajet %1.1f, %1.1f";
 inline constexpr std::string_view LogLineFormat = "%d;%d;%d;%d;%d;%d;%d;%1.1f;%1.2f\r\n";

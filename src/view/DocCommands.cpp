@@ -1,8 +1,9 @@
 #include "view/DocCommands.h"
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "model/NodeGroup.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GroupClipboard.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,8 @@ private:
 
 } // namespace
 
-CDocCommands::CDocCommands(CDoc& doc, IDocUi* ui) : m_doc(doc), m_ui(ui) {
+CDocCommands::CDocCommands(CDoc& doc, CEditTools& tools, IDocUi* ui)
+    : m_doc(doc), m_tools(tools), m_ui(ui) {
     m_doc.SetEditListener(this);
     // The modified mark follows the stack: back at the saved state, the circuit is unmodified.
     QObject::connect(&m_undoStack, &QUndoStack::cleanChanged, &m_undoStack,
@@ -75,7 +77,7 @@ void CDocCommands::OnEdit(std::unique_ptr<CDocEdit> edit) {
 }
 
 void CDocCommands::OnTool(int id) {
-    g_currentTool = id;
+    m_tools.currentTool = id;
     m_doc.OnToolChanged(IsNodeTool(id));
 }
 
@@ -141,7 +143,7 @@ bool CDocCommands::OnUpdateCommand(CCmdUI& ui) {
         return true;
     default:
         if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {
-            ui.SetRadio(ui.m_nID == g_currentTool);
+            ui.SetRadio(ui.m_nID == m_tools.currentTool);
             return true;
         }
         return false;

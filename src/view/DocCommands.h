@@ -1,13 +1,14 @@
 #pragma once
 
-#include "model/CmdTarget.h"
 #include "model/DocEdit.h"
+#include "view/CmdTarget.h"
 
 #include <QUndoStack>
 
 #include <memory>
 
 class CDoc;
+struct CEditTools;
 
 struct GridSizeRequest {
     int width = 0;
@@ -30,7 +31,8 @@ public:
 // reversible edit, already applied, and the stack's clean state drives the modified mark.
 class CDocCommands : public CCmdTarget, public IEditListener {
 public:
-    explicit CDocCommands(CDoc& doc, IDocUi* ui = nullptr);
+    // `tools` is the application's: the tool commands change its current tool.
+    CDocCommands(CDoc& doc, CEditTools& tools, IDocUi* ui = nullptr);
     ~CDocCommands() override;
     CDocCommands(const CDocCommands&) = delete;
     CDocCommands& operator=(const CDocCommands&) = delete;
@@ -53,6 +55,7 @@ public:
 
 private:
     CDoc& m_doc;
+    CEditTools& m_tools;
     IDocUi* m_ui;
     QUndoStack m_undoStack;
 };

@@ -1,7 +1,8 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/ViewLanguage.h"
 #include "view/ViewResources.h"
 #include "view/ViewShell.h"
@@ -11,19 +12,21 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
-CGraphView::CGraphView(CDoc* doc, QWidget* parent)
-    : CGraphView(doc, std::make_unique<CMtRandom>(SeedFromClock()), nullptr, parent) {}
+CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, QWidget* parent)
+    : CGraphView(doc, tools, std::make_unique<CMtRandom>(SeedFromClock()), nullptr, parent) {}
 
-CGraphView::CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent)
-    : CGraphView(doc, nullptr, &random, parent) {}
+CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, IRandomSource& random, QWidget* parent)
+    : CGraphView(doc, tools, nullptr, &random, parent) {}
 
-CGraphView::CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSource* random,
-                       QWidget* parent)
-    : QAbstractScrollArea(parent), m_ownRandom(std::move(own)), m_doc(doc),
+CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRandomSource> own,
+                       IRandomSource* random, QWidget* parent)
+    : QAbstractScrollArea(parent), m_tools(tools), m_ownRandom(std::move(own)), m_doc(doc),
       m_sim(*this, random != nullptr ? *random : *m_ownRandom),
       m_simFrame(CViewResources::Instance()) {
     // The log's error messages follow the interface, whose language sets the default locale.
     m_sim.m_language = ViewLanguage();
+    // New nodes of this view take the defaults in force now, not later edits of them.
+    m_preview.m_props = m_tools.defaultProps;
     m_preview.m_state = PreviewBlocked;
     m_preview.m_x = -10;
     m_preview.m_y = -10;
@@ -156,8 +159,8 @@ void CGraphView::OnUpdate(int hint) {
         break;
     case HintToolChanged:
         CancelPaste();
-        m_preview.SetType(IsNodeTool(g_currentTool)
-                              ? static_cast<NodeType>(g_currentTool - ID_TOOL_ROADEND)
+        m_preview.SetType(IsNodeTool(m_tools.currentTool)
+                              ? static_cast<NodeType>(m_tools.currentTool - ID_TOOL_ROADEND)
                               : NoNode);
         m_preview.m_x = -10;
         m_preview.m_y = -10;

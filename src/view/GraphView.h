@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/CmdTarget.h"
 #include "model/DocObserver.h"
 #include "model/Geometry.h"
 #include "model/Node.h"
 #include "model/NodeGroup.h"
 #include "sim/SimController.h"
 #include "view/CellPainter.h"
+#include "view/CmdTarget.h"
 #include "view/HeatmapOverlay.h"
 #include "view/SimFrame.h"
 
@@ -22,6 +22,7 @@
 
 class CDoc;
 class CPixelCanvas;
+struct CEditTools;
 class IRandomSource;
 
 // The window onto a circuit: draws the network (or its running traffic), edits it with the
@@ -41,10 +42,11 @@ public:
     static constexpr int MaxCellSize = 60;
     static constexpr int ZoomStep = 4;
 
-    // A simulation drawing from a random source of its own, seeded from the clock.
-    explicit CGraphView(CDoc* doc, QWidget* parent = nullptr);
+    // `tools` (the current tool, the properties of new nodes) is the application's and outlives
+    // the view. A simulation drawing from a random source of its own, seeded from the clock.
+    CGraphView(CDoc* doc, const CEditTools& tools, QWidget* parent = nullptr);
     // A simulation drawing from `random` (tests and benchmarks give a fixed seed).
-    CGraphView(CDoc* doc, IRandomSource& random, QWidget* parent = nullptr);
+    CGraphView(CDoc* doc, const CEditTools& tools, IRandomSource& random, QWidget* parent = nullptr);
     ~CGraphView() override;
 
     CDoc* GetDocument() const { return m_doc; }
@@ -143,7 +145,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    CGraphView(CDoc* doc, std::unique_ptr<IRandomSource> own, IRandomSource* random, QWidget* parent);
+    CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRandomSource> own, IRandomSource* random,
+               QWidget* parent);
 
     // Life cycle (GraphView.cpp)
     void AllocSimArrays();
@@ -203,6 +206,7 @@ private:
     bool LeftButtonBlocked() const;
     Point ToViewPixel(const QPoint& point) const;
 
+    const CEditTools& m_tools;
     // The random source of this view's simulation when the view owns it.
     std::unique_ptr<IRandomSource> m_ownRandom;
     CDoc* m_doc = nullptr;

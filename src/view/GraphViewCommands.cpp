@@ -1,8 +1,10 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GroupClipboard.h"
+#include "view/SimCommands.h"
 #include "view/ViewShell.h"
 
 #include <QFile>
@@ -57,7 +59,7 @@ bool CGraphView::OnCommand(int id) {
         SetHeatmap(static_cast<HeatmapMeasure>(id - ID_VIEW_HEATMAP_NONE));
         return true;
     default:
-        return m_sim.OnCommand(id);
+        return CSimCommands(m_sim).OnCommand(id);
     }
 }
 
@@ -65,7 +67,7 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.m_nID) {
     case ID_ROTATE_LEFT:
     case ID_ROTATE_RIGHT:
-        ui.Enable(m_paste.has_value() || g_currentTool == ID_TOOL_TJUNCTION ||
+        ui.Enable(m_paste.has_value() || m_tools.currentTool == ID_TOOL_TJUNCTION ||
                   (m_doc != nullptr && m_doc->HasSelection()));
         return true;
     case ID_VIEW_GRID:
@@ -101,7 +103,7 @@ bool CGraphView::OnUpdateCommand(CCmdUI& ui) {
         ui.SetCheck(static_cast<int>(m_heatmap.Measure()) == ui.m_nID - ID_VIEW_HEATMAP_NONE);
         return true;
     default:
-        return m_sim.OnUpdateCommand(ui);
+        return CSimCommands(m_sim).OnUpdateCommand(ui);
     }
 }
 

@@ -1,7 +1,8 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/PixelCanvas.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewResources.h"
@@ -148,7 +149,7 @@ void CGraphView::RenderEditFrame(const FrameGeometry& g) {
 
 QRect CGraphView::SyncPreview() {
     std::optional<CNode> wanted;
-    if (IsNodeTool(g_currentTool) && m_preview.m_type != NoNode)
+    if (IsNodeTool(m_tools.currentTool) && m_preview.m_type != NoNode)
         wanted = m_preview;
     if (SamePreview(wanted, m_drawnPreview))
         return {};

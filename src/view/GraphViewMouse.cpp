@@ -1,7 +1,8 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/ViewResources.h"
 #include "view/ViewShell.h"
 
@@ -107,7 +108,7 @@ void CGraphView::keyPressEvent(QKeyEvent* event) {
 
 // While the simulation runs only the hand works with the left button.
 bool CGraphView::LeftButtonBlocked() const {
-    return m_sim.m_running && g_currentTool != ID_TOOL_HAND;
+    return m_sim.m_running && m_tools.currentTool != ID_TOOL_HAND;
 }
 
 void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
@@ -121,7 +122,7 @@ void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
     m_lastMouse = point;
     const Point p = ToViewPixel(point);
     const Point cell = PixelToCell(p);
-    switch (g_currentTool) {
+    switch (m_tools.currentTool) {
     case ID_TOOL_HAND:
         m_captured = true;
         break;
@@ -179,7 +180,7 @@ void CGraphView::OnMouseMove(bool ctrl, bool leftDown, const QPoint& point) {
     if (LeftButtonBlocked() || m_doc == nullptr)
         return;
     const Point p = ToViewPixel(point);
-    switch (g_currentTool) {
+    switch (m_tools.currentTool) {
     case ID_TOOL_HAND:
         if (leftDown) {
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() + m_lastMouse.x() - point.x());
@@ -228,7 +229,7 @@ void CGraphView::MovePreview(bool leftDown, Point pixel) {
     // The pointer's offset from the centre of its cell.
     const int ox = pixel.x % c - half;
     const int oy = pixel.y % c - half;
-    if (g_currentTool == ID_TOOL_STRAIGHT) {
+    if (m_tools.currentTool == ID_TOOL_STRAIGHT) {
         if (!leftDown) {
             m_preview.m_x = cell.x;
             m_preview.m_y = cell.y;
@@ -239,7 +240,7 @@ void CGraphView::MovePreview(bool leftDown, Point pixel) {
         m_preview.m_y = cell.y;
         if (m_preview.GetExtent(true) == Size{0, 0})
             m_preview.OrientTowards(ox, oy);
-        if (g_currentTool == ID_TOOL_TJUNCTION || g_currentTool == ID_TOOL_CROSSROAD) {
+        if (m_tools.currentTool == ID_TOOL_TJUNCTION || m_tools.currentTool == ID_TOOL_CROSSROAD) {
             --m_preview.m_x;
             --m_preview.m_y;
         }
@@ -252,7 +253,7 @@ void CGraphView::OnLButtonUp(bool ctrl, const QPoint& point) {
     if (LeftButtonBlocked() || m_doc == nullptr)
         return;
     m_captured = false;
-    switch (g_currentTool) {
+    switch (m_tools.currentTool) {
     case ID_TOOL_SELECT:
         if (!m_movingSelection)
             SelectByBand(ctrl, ToViewPixel(point));
@@ -293,16 +294,16 @@ void CGraphView::SelectByBand(bool ctrl, Point q) {
 }
 
 void CGraphView::OnRButtonDown() {
-    if (g_currentTool == ID_TOOL_TJUNCTION)
+    if (m_tools.currentTool == ID_TOOL_TJUNCTION)
         OnRotate(ID_ROTATE_RIGHT);
 }
 
 void CGraphView::UpdateCursor(const QPoint& point, Qt::MouseButtons buttons) {
-    if (g_currentTool == ID_TOOL_HAND && buttons.testFlag(Qt::LeftButton)) {
+    if (m_tools.currentTool == ID_TOOL_HAND && buttons.testFlag(Qt::LeftButton)) {
         viewport()->setCursor(CViewResources::Instance().HandCursor(devicePixelRatioF()));
         return;
     }
-    if (g_currentTool == ID_TOOL_SELECT && !m_sim.m_running && m_doc != nullptr) {
+    if (m_tools.currentTool == ID_TOOL_SELECT && !m_sim.m_running && m_doc != nullptr) {
         const Point cell = PixelToCell(ToViewPixel(point));
         const GridCell* g = m_doc->GetCell(cell.x, cell.y);
         if (g != nullptr && (g->flags & CellRoad) != 0 && g->node != nullptr &&

@@ -3,9 +3,9 @@
 #include "view/GraphView.h"
 
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/StateFile.h"
+#include "view/CommandIds.h"
 #include "view/TimeControlDlgs.h"
 #include "view/ViewLanguage.h"
 #include "view/ViewShell.h"

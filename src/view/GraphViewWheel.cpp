@@ -1,6 +1,6 @@
 #include "view/GraphView.h"
 
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>

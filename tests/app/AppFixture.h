@@ -5,10 +5,10 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "app/UserPrompts.h"
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "model/DocObserver.h"
 #include "support/ModelFixtures.h"
+#include "view/CommandIds.h"
 #include "view/GraphView.h"
 
 #include <QAbstractEventDispatcher>
@@ -110,7 +110,7 @@ struct AppSession {
     ~AppSession() {
         theApp->ExitInstance();
         theApp->SetPrompts(nullptr);
-        g_currentTool = ID_TOOL_SELECT;
+        theApp->EditTools().currentTool = ID_TOOL_SELECT;
         QCoreApplication::processEvents();
     }
     AppSession(const AppSession&) = delete;

@@ -301,11 +301,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(app.Frame()));
         QWidget* view = app.View()->viewport();
         QTest::keyClick(view, Qt::Key_F);
-        QCOMPARE(g_currentTool, int{ID_TOOL_ROADEND});
+        QCOMPARE(theApp->EditTools().currentTool, int{ID_TOOL_ROADEND});
         QTest::keyClick(view, Qt::Key_M);
-        QCOMPARE(g_currentTool, int{ID_TOOL_HAND});
+        QCOMPARE(theApp->EditTools().currentTool, int{ID_TOOL_HAND});
         QTest::keyClick(view, Qt::Key_X);
-        QCOMPARE(g_currentTool, int{ID_TOOL_CROSSROAD});
+        QCOMPARE(theApp->EditTools().currentTool, int{ID_TOOL_CROSSROAD});
         QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
         QVERIFY(!app.View()->m_showErrors);
         QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);

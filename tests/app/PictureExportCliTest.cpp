@@ -81,7 +81,8 @@ private slots:
         std::string error;
         QVERIFY(doc.OnOpenDocument(source.toStdString(), error));
         CMtRandom random(1);
-        CGraphView view(&doc, random);
+        CEditTools tools;
+        CGraphView view(&doc, tools, random);
         view.resize(500, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

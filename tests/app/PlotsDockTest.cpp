@@ -2,8 +2,8 @@
 #include "app/AppTestRegistry.h"
 #include "app/OverviewDock.h"
 #include "app/PlotsDock.h"
-#include "model/CommandIds.h"
 #include "sim/MeasuresCsv.h"
+#include "view/CommandIds.h"
 
 #include <QAbstractAxis>
 #include <QChartView>

@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), g_propDlg->StatisticsBox());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(g_currentTool, int{ID_TOOL_SELECT});
+        QCOMPARE(theApp->EditTools().currentTool, int{ID_TOOL_SELECT});
         QVERIFY(!f.app.Doc()->HasSelection());
         QVERIFY(g_propDlg->StatisticsBox()->isChecked());
     }

@@ -39,7 +39,7 @@ private slots:
         QTest::newRow("a string") << QVariant(QStringLiteral("7,20,5")) << false;
     }
 
-    // The defaults reach the Properties window and every node made afterwards.
+    // The defaults reach the Properties window and the nodes of the first window.
     void storedDefaults() {
         QFETCH(QVariant, stored);
         QFETCH(bool, used);
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(app.started);
         const NodeProps expected = used ? StoredProps : BuiltInDefaultProps;
         QCOMPARE(theApp->m_defaultProps, expected);
-        QCOMPARE(CNode().m_props, expected);
+        QCOMPARE(app.View()->Preview().m_props, expected);
         QCOMPARE(g_propDlg->Edit(0)->text(), QString::number(expected.speedLimit));
         QCOMPARE(g_propDlg->windowTitle(), QStringLiteral("Propriétés par défaut"));
     }

@@ -4,10 +4,11 @@
 #include "app/CommandTable.h"
 #include "app/PlotsDock.h"
 #include "model/CircuitFile.h"
-#include "model/CommandIds.h"
+#include "view/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/StatsFormat.h"
 #include "view/DocCommands.h"
+#include "view/EditTools.h"
 #include "view/GroupClipboard.h"
 #include "view/HeatmapOverlay.h"
 
@@ -141,7 +142,8 @@ private slots:
     void undoItemsNameTheEditInTheSameLanguage() {
         EnglishTexts english;
         CDoc doc;
-        CDocCommands commands(doc);
+        CEditTools tools;
+        CDocCommands commands(doc, tools);
         QCOMPARE(MenuText(commands, ID_EDIT_UNDO), QStringLiteral("&Undo\tCtrl+Z"));
         CNode node;
         node.SetType(RoadEnd);
@@ -198,12 +200,16 @@ private slots:
 
     // The English texts choose their own letters: two on one letter in a menu would make the
     // letter pick the first of them.
-    void englishMenusGiveEachLetterOnce() {
+    void englishMenusGiveEachLetterOnceAndSayTheSeed() {
         const EnglishTexts english;
         QVERIFY(english.Loaded());
         const EnglishLocale locale;
         AppSession session;
         QVERIFY(session.started);
+        // The seed item of the Simulation menu is written by the window's command route.
+        session.Frame()->UpdateCommandUI();
+        QCOMPARE(session.Frame()->Action(ID_SIM_SEED_INFO)->text(),
+                 QStringLiteral("Seed: new at every start"));
         QStringList problems;
         for (const QList<QMenu*>& bar :
              {session.Frame()->CircuitMenus(), session.Frame()->MainFrameMenus()}) {

@@ -60,11 +60,7 @@ void AddRaw(CDoc& doc, NodeType type, int x, int y, int o, int length, int seed)
 
 class CircuitDocTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(folder.path.empty());
-        CurrentDefaultProps() = BuiltInDefaultProps;
-    }
-    void TearDown() override { CurrentDefaultProps() = BuiltInDefaultProps; }
+    void SetUp() override { ASSERT_FALSE(folder.path.empty()); }
     std::string In(const char* name) const { return (folder.path / name).string(); }
 
     TempFolder folder;
@@ -166,7 +162,6 @@ TEST_F(CircuitDocTest, GridsWithoutCellsLoadAndSave) {
 }
 
 TEST_F(CircuitDocTest, SchemaZeroLoadsWithStatisticsOnAndSavesAsSchemaOne) {
-    CurrentDefaultProps().statistics = 0; // the loaded value must not come from the defaults
     NodeRecord a = Rec(RoadEnd, 2, 3, Right, 0, DistinctProps(4));
     NodeRecord b = Rec(StraightRoad, 3, 3, Right, 4, DistinctProps(6));
     WriteBytes(In("old.tfl"), CircuitBytes()

@@ -201,15 +201,12 @@ TEST(CNode_CopyFrom, CopiesAllButTheState) {
     EXPECT_EQ(b.m_state, Unselected);
 }
 
-TEST(CNode_Construction, TakesTheCurrentDefaults) {
-    const NodeProps saved = CurrentDefaultProps();
-    CurrentDefaultProps().speedLimit = 77;
+TEST(CNode_Construction, TakesTheBuiltInDefaults) {
     const CNode n;
-    CurrentDefaultProps() = saved;
     EXPECT_EQ(n.m_type, NoNode);
     EXPECT_EQ(n.m_x, -1);
     EXPECT_EQ(n.m_y, -1);
-    EXPECT_EQ(n.m_props.speedLimit, 77);
+    EXPECT_EQ(n.m_props, BuiltInDefaultProps);
     EXPECT_EQ(BuiltInDefaultProps.ToArray(),
               (std::array<std::int32_t, 10>{3, 10, 10, 10, 0, 10, 10, 10, 10, 1}));
 }

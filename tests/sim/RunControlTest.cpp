@@ -1,4 +1,3 @@
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/RunCommand.h"
 #include "sim/RunFixtures.h"
@@ -176,13 +175,10 @@ TEST_F(RunControlTest, StatisticsInOtherWordsReadTheLastPicture) {
     EXPECT_EQ(control.StatisticsText(words).substr(0, 14), "Time 1   Cars ");
 }
 
-// The run control's own words follow its language: the seed item and why no command repeats a
-// run that is not going on.
-TEST_F(RunControlTest, SeedItemAndCommandRefusalInEnglish) {
+// The run control's own words follow its language: why no command repeats a run that is not
+// going on.
+TEST_F(RunControlTest, CommandRefusalInEnglish) {
     control.m_language = Language::English;
-    CCmdUI seed(ID_SIM_SEED_INFO);
-    ASSERT_TRUE(control.OnUpdateCommand(seed));
-    EXPECT_EQ(seed.m_text, "Seed: new at every start");
     const RunCommandResult none = control.RunCommandLine(RunCircuitFile{"c.tfl", false, 0});
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.reason, "No run is going on.");
@@ -205,70 +201,16 @@ TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {
     EXPECT_EQ(control.m_timerInterval, 70);
 }
 
-enum class RunState { Stopped, Running, Paused };
-
-struct CommandCase {
-    RunState state;
-    bool logOpen;
-    bool logging;
-    int id;
-    bool enabled;
-    bool checked;
-};
-
-TEST_F(RunControlTest, CommandStatesFollowTheRunAndTheLog) {
-    ScratchFolder folder;
-    const CommandCase cases[] = {
-        {RunState::Stopped, false, false, ID_SIM_RUN, true, false},
-        {RunState::Running, false, false, ID_SIM_RUN, true, true},
-        {RunState::Paused, false, false, ID_SIM_RUN, true, true},
-        // Pause: disabled in editing mode; its check mark means "the timer is not running".
-        {RunState::Stopped, false, false, ID_SIM_PAUSE, false, true},
-        {RunState::Running, false, false, ID_SIM_PAUSE, true, false},
-        {RunState::Paused, false, false, ID_SIM_PAUSE, true, true},
-        {RunState::Stopped, false, false, ID_SIM_ADD_OBSTACLE, false, false},
-        {RunState::Running, false, false, ID_SIM_ADD_OBSTACLE, true, false},
-        {RunState::Paused, false, false, ID_SIM_ADD_OBSTACLE, true, false},
-        {RunState::Stopped, false, false, ID_LOG_ENABLE, false, false},
-        {RunState::Stopped, true, false, ID_LOG_ENABLE, true, false},
-        {RunState::Running, true, true, ID_LOG_ENABLE, true, true},
-    };
-    for (const CommandCase& c : cases) {
-        SCOPED_TRACE("state " + std::to_string(static_cast<int>(c.state)) + ", command " +
-                     std::to_string(c.id) + (c.logOpen ? ", log open" : ""));
-        if (c.state != RunState::Stopped)
-            control.OnSimRun();
-        if (c.state == RunState::Paused)
-            control.OnSimPause();
-        if (c.logOpen) {
-            ASSERT_TRUE(control.OpenLog(folder.File("log.csv")));
-        }
-        if (control.m_logEnabled != c.logging)
-            control.OnLogEnable();
-        CCmdUI ui(c.id);
-        EXPECT_TRUE(control.OnUpdateCommand(ui));
-        EXPECT_EQ(ui.m_enabled, c.enabled);
-        EXPECT_EQ(ui.m_checked, c.checked);
-        control.ForceStop();
-        control.CloseLog();
-    }
-    CCmdUI dialog(ID_LOG_FILE); // the view's: it needs a file dialog
-    EXPECT_FALSE(control.OnUpdateCommand(dialog));
-    EXPECT_FALSE(control.OnCommand(ID_LOG_FILE));
-}
-
-TEST_F(RunControlTest, DisabledCommandsDoNothing) {
-    EXPECT_TRUE(control.OnCommand(ID_SIM_PAUSE));
-    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
-    EXPECT_TRUE(control.OnCommand(ID_LOG_ENABLE));
+TEST_F(RunControlTest, DisabledOperationsDoNothing) {
+    control.OnSimAddObstacle();
+    control.OnLogEnable();
     EXPECT_EQ(host.Take(), Calls{});
-    EXPECT_FALSE(control.m_timerActive);
     EXPECT_FALSE(control.m_logEnabled);
     EXPECT_EQ(control.m_sim.PendingObstacles(), 0);
 
     Start();
-    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
-    EXPECT_TRUE(control.OnCommand(ID_SIM_ADD_OBSTACLE));
+    control.OnSimAddObstacle();
+    control.OnSimAddObstacle();
     EXPECT_EQ(control.m_sim.PendingObstacles(), 2);
 }
 

@@ -19,13 +19,12 @@ std::vector<NodeRecord> Records(const CDoc& doc) { return doc.ToCircuitData().no
 class ClipboardTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { g_currentTool = ID_TOOL_SELECT; }
-
     // Copy in one document, paste into another through the system clipboard: the group follows
     // the pointer, a click places it as one step, and the pasted nodes become the selection.
     void roundTripBetweenDocuments() {
         CDoc source;
-        CDocCommands sourceCommands(source);
+        CEditTools tools;
+        CDocCommands sourceCommands(source, tools);
         CNode t = MakeNode(TJunction, 5, 5, 2);
         t.m_props.speedLimit = 5;
         t.m_props.exitProbability = {1, 2, 3, 4};

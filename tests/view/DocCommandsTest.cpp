@@ -42,14 +42,12 @@ public:
 class DocCommandsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { g_currentTool = ID_TOOL_SELECT; }
-    void cleanup() { g_currentTool = ID_TOOL_SELECT; }
-
     // Selection commands follow the selection; the tools are radio items; a node tool clears
     // the selection.
     void selectionCommandsAndTools() {
         CDoc doc;
-        CDocCommands commands(doc);
+        CEditTools tools;
+        CDocCommands commands(doc, tools);
         QVERIFY(!Enabled(commands, ID_EDIT_SELECT_ALL));
         QVERIFY(!Enabled(commands, ID_EDIT_CLEAR));
         QVERIFY(Enabled(commands, ID_GRID_SIZE));
@@ -62,7 +60,7 @@ private slots:
         QVERIFY(!doc.IsModified());
 
         commands.OnCommand(ID_TOOL_HAND);
-        QCOMPARE(g_currentTool, int{ID_TOOL_HAND});
+        QCOMPARE(tools.currentTool, int{ID_TOOL_HAND});
         QVERIFY(doc.HasSelection());
         commands.OnCommand(ID_TOOL_CROSSROAD);
         QVERIFY(!doc.HasSelection());
@@ -78,7 +76,8 @@ private slots:
     void gridSizeCommand() {
         CDoc doc;
         FakeDocUi ui;
-        CDocCommands commands(doc, &ui);
+        CEditTools tools;
+        CDocCommands commands(doc, tools, &ui);
         doc.AddNode(MakeNode(Crossroad, 10, 12));
         commands.MarkClean();
 
@@ -106,7 +105,8 @@ private slots:
     // and a save marks the state it saved.
     void modifiedMarkFollowsTheStack() {
         CDoc doc;
-        CDocCommands commands(doc);
+        CEditTools tools;
+        CDocCommands commands(doc, tools);
         QVERIFY(!Enabled(commands, ID_EDIT_UNDO));
         QCOMPARE(Text(commands, ID_EDIT_UNDO), std::string("&Annuler\tCtrl+Z"));
         doc.AddNode(MakeNode(RoadEnd, 1, 1));

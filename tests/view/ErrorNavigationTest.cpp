@@ -8,9 +8,6 @@
 class ErrorNavigationTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { g_currentTool = ID_TOOL_SELECT; }
-    void cleanup() { g_currentTool = ID_TOOL_SELECT; }
-
     // F8 and Shift+F8 bring the errors one by one into the middle of the window, turning the
     // error display on.
     void goToErrors() {

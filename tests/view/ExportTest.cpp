@@ -67,7 +67,8 @@ private slots:
         QVERIFY(doc);
         QCOMPARE(doc->m_errors.empty(), running);
         CMtRandom random(3);
-        CGraphView view(doc.get(), random);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
         view.resize(420, 330);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -115,7 +116,8 @@ private slots:
         if (!running)
             doc->ResizeGrid(12, 22);
         CMtRandom random(3);
-        CGraphView view(doc.get(), random);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
         view.resize(400, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -137,7 +137,8 @@ private slots:
         QVERIFY(doc);
         QTemporaryDir dir;
         CMtRandom random(7);
-        auto view = std::make_unique<CGraphView>(doc.get(), random);
+        CEditTools tools;
+        auto view = std::make_unique<CGraphView>(doc.get(), tools, random);
         view->resize(380, 300);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -191,7 +192,8 @@ private slots:
         std::unique_ptr<CDoc> doc = MakeCityDoc(options);
         QVERIFY(doc);
         CMtRandom random(7);
-        CGraphView view(doc.get(), random);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
         view.resize(380, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -413,7 +415,7 @@ private slots:
             RecordingShell shell;
             Runnable f;
             CMtRandom random{2};
-            CGraphView other(&f.doc, random);
+            CGraphView other(&f.doc, f.tools, random);
             c.before(f);
             f.Run();
             QVERIFY(other.OnCommand(ID_SIM_RUN));

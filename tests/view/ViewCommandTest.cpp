@@ -95,12 +95,12 @@ private slots:
         f.doc.UpdateAllViews(HintRedraw);
         QCOMPARE(counter.paints, 1);
 
-        g_currentTool = ID_TOOL_TJUNCTION;
+        f.tools.currentTool = ID_TOOL_TJUNCTION;
         f.doc.UpdateAllViews(HintToolChanged);
         QCOMPARE(f.view->Preview().m_type, TJunction);
         f.Move(CellPoint(5, 5));
         QCOMPARE(f.view->Preview().m_x, 4);
-        g_currentTool = ID_TOOL_SELECT;
+        f.tools.currentTool = ID_TOOL_SELECT;
         f.doc.UpdateAllViews(HintToolChanged);
         QCOMPARE(f.view->Preview().m_type, NoNode);
         QCOMPARE((Point{f.view->Preview().m_x, f.view->Preview().m_y}), (Point{-10, -10}));

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "model/CommandIds.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "view/CommandIds.h"
 #include "view/DocCommands.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/ViewShell.h"
 
@@ -19,19 +20,15 @@
 // view's viewport.
 struct ViewFixture {
     explicit ViewFixture(int width = 20, int height = 20, QSize size = QSize(400, 300)) {
-        g_currentTool = ID_TOOL_SELECT;
         doc.ResizeGrid(width, height);
-        view = std::make_unique<CGraphView>(&doc, random);
+        view = std::make_unique<CGraphView>(&doc, tools, random);
         view->resize(size);
         view->show();
         (void)QTest::qWaitForWindowExposed(view.get());
         // Moves to where the pointer already is are dropped: start from a corner no test uses.
         Move(QPoint(Vp()->width() - 1, Vp()->height() - 1));
     }
-    ~ViewFixture() {
-        view.reset();
-        g_currentTool = ID_TOOL_SELECT;
-    }
+    ~ViewFixture() { view.reset(); }
 
     const CNode* Add(NodeType type, int x, int y, int orientation = 0, int length = 0) {
         CNode n;
@@ -73,8 +70,9 @@ struct ViewFixture {
         view->verticalScrollBar()->setValue(y);
     }
 
+    CEditTools tools;
     CDoc doc;
-    CDocCommands commands{doc};
+    CDocCommands commands{doc, tools};
     CMtRandom random{1};
     std::unique_ptr<CGraphView> view;
 };

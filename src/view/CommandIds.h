@@ -68,7 +68,4 @@ enum CommandId : int {
     ID_VIEW_STATUS_BAR = 59393,
 };
 
-// The tool that every window shares; a command id from ID_TOOL_HAND to ID_TOOL_STRAIGHT.
-extern int g_currentTool;
-
 constexpr bool IsNodeTool(int id) { return id >= ID_TOOL_ROADEND && id <= ID_TOOL_STRAIGHT; }

@@ -1,3 +1,0 @@
-#include "model/CommandIds.h"
-
-int g_currentTool = ID_TOOL_SELECT;
