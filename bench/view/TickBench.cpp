@@ -13,7 +13,21 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
+
+namespace {
+
+// CPU time of the process (both threads) or of the calling thread, in ns: against the wall
+// time of the ticks they tell work from waiting (for the other thread, or for a core the
+// machine's other processes hold).
+qint64 CpuNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
 
 class TickBench : public QObject {
     Q_OBJECT
@@ -59,15 +73,21 @@ private slots:
         // What the worker does (a step and the copy of the traffic), then what the window does.
         qint64 stepping = 0;
         qint64 drawing = 0;
+        qint64 steppingCpu = 0;
+        qint64 drawingCpu = 0;
         for (int i = 0; i < ticks; ++i) {
             QElapsedTimer timer;
             timer.start();
+            qint64 cpu = CpuNs(CLOCK_THREAD_CPUTIME_ID);
             control.m_sim.Step();
             control.RefreshTraffic();
             stepping += timer.nsecsElapsed();
+            steppingCpu += CpuNs(CLOCK_THREAD_CPUTIME_ID) - cpu;
             timer.restart();
+            cpu = CpuNs(CLOCK_THREAD_CPUTIME_ID);
             host.RedrawNow();
             drawing += timer.nsecsElapsed();
+            drawingCpu += CpuNs(CLOCK_THREAD_CPUTIME_ID) - cpu;
         }
 
         // The timer as fast as it goes, one step a tick.
@@ -76,9 +96,13 @@ private slots:
         const std::int64_t start = control.Traffic().stats.time;
         QElapsedTimer timer;
         timer.start();
+        const qint64 processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 windowStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
         while (control.Traffic().stats.time < start + ticks)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 ticking = timer.nsecsElapsed();
+        const qint64 processCpu = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        const qint64 windowCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
         const std::int64_t done = control.Traffic().stats.time - start;
         view.OnCommand(ID_SIM_PAUSE);
 
@@ -87,6 +111,17 @@ private slots:
         const double tick = static_cast<double>(ticking) / 1e6 / static_cast<double>(done);
         qInfo("%d cars; step %.2f ms, drawing %.2f ms, sum %.2f ms; tick %.2f ms = %.2f x the larger",
               control.Traffic().carCount, step, draw, step + draw, tick, tick / std::max(step, draw));
+        // Where a tick's time goes: the window's thread (drawing, handing over, events) and the
+        // worker (steps and the copy of the traffic), each in CPU time.
+        const double ticksDone = static_cast<double>(done);
+        const double windowMs = static_cast<double>(windowCpu) / 1e6 / ticksDone;
+        const double workerMs = static_cast<double>(processCpu - windowCpu) / 1e6 / ticksDone;
+        const double stepCpu = static_cast<double>(steppingCpu) / 1e6 / ticks;
+        const double drawCpu = static_cast<double>(drawingCpu) / 1e6 / ticks;
+        qInfo("CPU time: step %.2f ms, drawing %.2f ms; per tick, window's thread %.2f ms, worker %.2f "
+              "ms (%.2f and %.2f x drawing and step); wall %.2f ms = %.2f x the larger CPU time",
+              stepCpu, drawCpu, windowMs, workerMs, windowMs / drawCpu, workerMs / stepCpu, tick,
+              tick / std::max(windowMs, workerMs));
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
     }
 };

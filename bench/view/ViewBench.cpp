@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include <cstring>
+#include <ctime>
 
 #include <memory>
 
@@ -55,6 +56,13 @@ std::unique_ptr<CDoc> MakeRows() {
 std::size_t HeapBytes() {
     malloc_trim(0);
     return mallinfo2().uordblks;
+}
+
+// CPU time of the calling thread: on a loaded machine it leaves out the waits for a core.
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 double Mb(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -199,20 +207,29 @@ private slots:
         constexpr int Ticks = 20;
         qint64 total = 0;
         qint64 copies = 0;
+        qint64 totalCpu = 0;
+        qint64 copiesCpu = 0;
         for (int i = 0; i < Ticks; ++i) {
             sim.Step();
             m_view->Sim().RefreshTraffic();
             QElapsedTimer timer;
             timer.start();
+            qint64 cpu = ThreadCpuNs();
             host.RedrawNow();
             total += timer.nsecsElapsed();
+            totalCpu += ThreadCpuNs() - cpu;
             timer.restart();
+            cpu = ThreadCpuNs();
             std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
             copies += timer.nsecsElapsed();
+            copiesCpu += ThreadCpuNs() - cpu;
         }
         const double tick = static_cast<double>(total) / 1e6 / Ticks;
         const double copy = static_cast<double>(copies) / 1e6 / Ticks;
-        qInfo("tick drawing %.2f ms, one frame copy %.2f ms: %.2f x", tick, copy, tick / copy);
+        const double tickCpu = static_cast<double>(totalCpu) / 1e6 / Ticks;
+        const double copyCpu = static_cast<double>(copiesCpu) / 1e6 / Ticks;
+        qInfo("tick drawing %.2f ms, one frame copy %.2f ms: %.2f x (CPU time %.2f and %.2f ms: %.2f x)", tick,
+              copy, tick / copy, tickCpu, copyCpu, tickCpu / copyCpu);
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
         m_view->hide();
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ranges>
 
 CSimulation::CSimulation(IRandomSource& random) : m_random(random) {}
 
@@ -28,6 +29,7 @@ void CSimulation::FreeBuild() {
     m_traffic.stats = stats;
     m_traffic.pendingObstacles = pendingObstacles;
     m_traffic.lastCarId = lastCarId;
+    std::vector<UnitSlot>().swap(m_units);
     m_cache = StepCache{};
     m_scratch = StepScratch{};
     std::vector<SimCar>().swap(m_published);
@@ -39,7 +41,7 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     m_traffic = TrafficState{};
     CUnitGraphBuilder(m_graph, m_traffic.sources, m_traffic.lights).Build(doc);
     const std::size_t roads = m_graph.roads.size();
-    m_traffic.carGrid.assign(roads, NoCar);
+    m_units.assign(roads, UnitSlot{});
     m_traffic.cars.assign(roads + 1, CarState{}); // and a blank state that stands for no car
     m_traffic.records.assign(roads, CarRecord{});
     m_scratch.Allocate(roads, m_traffic.sources.size());
@@ -53,7 +55,6 @@ namespace {
 void CopyAllButCars(const TrafficState& from, TrafficState& to) {
     to.sources = from.sources;
     to.lights = from.lights;
-    to.carGrid = from.carGrid;
     to.carCount = from.carCount;
     to.pendingObstacles = from.pendingObstacles;
     to.lastCarId = from.lastCarId;
@@ -68,6 +69,11 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
+    // Read in unit order, into storage that is not cleared first: writing the grid from the cars
+    // would store to scattered places, each a wait for memory on a large city.
+    const auto cars = std::views::transform(
+        m_units, [](const UnitSlot& unit) -> const std::int32_t& { return unit.car; });
+    saved.carGrid.assign(cars.begin(), cars.end());
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
@@ -78,7 +84,7 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     const auto count = static_cast<std::size_t>(traffic.carCount);
     if (!m_built || traffic.carCount < 0 || traffic.sources.size() != m_traffic.sources.size() ||
         traffic.lights.size() != m_traffic.lights.size() ||
-        traffic.carGrid.size() != m_traffic.carGrid.size() || traffic.cars.size() < count ||
+        traffic.carGrid.size() != m_units.size() || traffic.cars.size() < count ||
         traffic.records.size() < count || count > m_traffic.records.size() ||
         (!traffic.unitCounters.empty() && traffic.unitCounters.size() != m_graph.roads.size()))
         return false;
@@ -104,6 +110,8 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     if (occupied != count)
         return false;
     CopyAllButCars(traffic, m_traffic);
+    for (std::size_t r = 0; r < m_units.size(); ++r)
+        m_units[r] = {traffic.carGrid[r], 0};
     std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
     RebuildCache();
@@ -179,7 +187,7 @@ const SimCar* CSimulation::CarAt(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0)
         return nullptr;
-    const std::int32_t slot = m_traffic.carGrid[static_cast<std::size_t>(r)];
+    const std::int32_t slot = m_units[static_cast<std::size_t>(r)].car;
     if (slot < 0)
         return nullptr;
     if (m_publishedStale)
@@ -220,7 +228,7 @@ void CSimulation::DetachNodes(const std::vector<const CNode*>& nodes) {
 
 bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     const int r = m_graph.RoadIndex(car.x, car.y);
-    if (r < 0 || m_traffic.carGrid[static_cast<std::size_t>(r)] >= 0 ||
+    if (r < 0 || m_units[static_cast<std::size_t>(r)].car >= 0 ||
         m_traffic.carCount >= CarCapacity())
         return false;
     // The step caps speed limits at 127: no car goes faster than its maximum speed of 100.
@@ -241,7 +249,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     state.moveCount = 0;
     state.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
     state.flags = 0;
-    m_traffic.carGrid[static_cast<std::size_t>(r)] = slot;
+    m_units[static_cast<std::size_t>(r)].car = slot;
     state.unit = r;
     SetHeadingFrom(state, car.heading);
     m_publishedStale = true;
@@ -252,7 +260,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
-           bytes(m_traffic.carGrid) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
+           bytes(m_units) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
            bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
            m_scratch.Bytes() + bytes(m_published);
 }

@@ -148,7 +148,10 @@ private:
     IRandomSource& m_random;
     bool m_built = false;
     UnitGraph m_graph;
+    // The traffic but its car grid, which is in m_units.
     TrafficState m_traffic;
+    // Per road unit: the car grid, and the requests of the sub-step being run.
+    std::vector<UnitSlot> m_units;
     StepCache m_cache;
     StepScratch m_scratch;
     // The per-unit counters while a step runs with them on, else null.

@@ -2,7 +2,7 @@
 // sub-step the slowing draws (car order), the exit draws (road-unit order), the draws that pick a
 // waiting car (queue order); then one birth draw per source.
 //
-// The traffic lives in one car grid. A car that does not move stays where it is without being
+// The traffic lives in one car grid (the car entries of the unit slots). A car that does not move stays where it is without being
 // written again; a unit that received a car during the current sub-step holds it as moved in
 // (UnitCodes.h), and counts as free for what was there when the sub-step began. So a sub-step
 // only touches the cars with speed, the cars that move and the units they ask for.
@@ -114,7 +114,7 @@ inline bool FacesBack(const CarState& b, int exitOfA) {
 } // namespace
 
 inline void CSimulation::PlaceCar(int unit, int slot) {
-    m_traffic.carGrid[static_cast<std::size_t>(unit)] = MovedInCode(slot);
+    m_units[static_cast<std::size_t>(unit)].car = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
     if (m_counters != nullptr) [[unlikely]]
@@ -126,7 +126,7 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
 }
 
 inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
-    m_traffic.carGrid[static_cast<std::size_t>(from)] = NoCar;
+    m_units[static_cast<std::size_t>(from)].car = NoCar;
     PlaceCar(to, slot);
     SetHeadingFrom(m_traffic.cars[static_cast<std::size_t>(slot)], moveHeading);
 }
@@ -224,12 +224,11 @@ void CSimulation::Readiness(int s) {
 // ready cars and of cars that leave are visited.
 void CSimulation::Requests() {
     StepScratch& w = m_scratch;
-    std::int32_t* const requestState = w.requestState.data();
+    UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
     std::uint64_t* const requested = w.requested.data();
     int places = w.requestPlaces;
     CarState* const cars = m_traffic.cars.data();
-    const std::int32_t* const grid = m_traffic.carGrid.data();
     const UnitLinks* const links = m_graph.links.data();
     const ExitTable* const exitTables = m_graph.exitTables.data();
     const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
@@ -238,25 +237,24 @@ void CSimulation::Requests() {
     for (int v = 0; v < visits; ++v) {
         if (v + 2 * Ahead < visits) {
             const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
-            Prefetch(&grid[later]);
+            Prefetch(&units[later]);
             Prefetch(&links[later]);
         }
         if (v + Ahead < visits) {
             // The car there, and the unit it most likely asks for: the first of its unit's moves.
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
-            const int car = CarAtStart(grid[soon]);
+            const int car = CarAtStart(units[soon].car);
             Prefetch(&cars[car < 0 ? noCar : car]);
             const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
-            Prefetch(&requestState[target]);
-            Prefetch(&grid[target]);
+            Prefetch(&units[target]);
         }
         if (v + Ahead / 2 < visits) {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other = CarAtStart(grid[static_cast<int>(soon) + links[soon].Step(0)]);
+            const int other = CarAtStart(units[static_cast<int>(soon) + links[soon].Step(0)].car);
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
-        const int a = CarAtStart(grid[r]);
+        const int a = CarAtStart(units[r].car);
         if (a < 0)
             continue; // swapped away earlier in this loop
         CarState& car = cars[a];
@@ -297,10 +295,10 @@ void CSimulation::Requests() {
                       : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || requestState[t] == Vacated)
+        if (t < 0 || units[t].requests == Vacated)
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back.
-        const int b = CarAtStart(grid[t]);
+        const int b = CarAtStart(units[t].car);
         CarState& other = cars[b + ((b >> 31) & (noCar + 1))];
         if (FacesBack(other, exit)) {
             // Two cars that want each other's units change places at once; requests for
@@ -309,13 +307,13 @@ void CSimulation::Requests() {
             PlaceCar(static_cast<int>(r), b);
             SetHeadingFrom(car, exit);
             SetHeadingFrom(other, OppositeHeading(exit));
-            requestState[r] = Vacated;
-            requestState[t] = Vacated;
+            units[r].requests = Vacated;
+            units[t].requests = Vacated;
             continue;
         }
         // The request is made whether T is free or not: its car may move away in this sub-step.
         // The asker is found again from T by its distance; it moves with its exit's heading.
-        std::int32_t& state = requestState[t];
+        std::int32_t& state = units[t].requests;
         const int count = RequestCount(state);
         const int place = count == 0 ? places : state >> 4;
         places += static_cast<int>(count == 0);
@@ -334,11 +332,10 @@ void CSimulation::Requests() {
 // pass serves those last freed first.
 void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
-    std::int32_t* const requestState = w.requestState.data();
+    UnitSlot* const units = m_units.data();
     const std::int16_t* const requests = w.requests.data();
     std::int32_t* const touchedUnits = w.touched.data();
     const CarState* const cars = m_traffic.cars.data();
-    const std::int32_t* const grid = m_traffic.carGrid.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     int passLength = 0;
     std::int32_t* queue = w.queue.data();
@@ -346,13 +343,11 @@ void CSimulation::Resolution() {
     const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
     w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
-        if (k + Ahead < touched) {
-            Prefetch(&requestState[touchedUnits[k + Ahead]]);
-            Prefetch(&grid[touchedUnits[k + Ahead]]);
-        }
+        if (k + Ahead < touched)
+            Prefetch(&units[touchedUnits[k + Ahead]]);
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
-        passLength += static_cast<int>((requestState[u] > 0) & (CarAtStart(grid[u]) < 0));
+        passLength += static_cast<int>((units[u].requests > 0) & (CarAtStart(units[u].car) < 0));
     }
     bool fromTail = false;
     while (passLength > 0) {
@@ -361,35 +356,34 @@ void CSimulation::Resolution() {
             return static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
         };
         // The unit of the first car waiting for that unit (the unit itself if none waits).
-        const auto firstAsker = [requestState, requests](std::size_t unit) {
-            const std::int32_t state = requestState[unit];
+        const auto firstAsker = [units, requests](std::size_t unit) {
+            const std::int32_t state = units[unit].requests;
             return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
         };
         for (int q = 0; q < passLength; ++q) {
             if (q + 2 * Ahead < passLength) {
                 const std::size_t later = at(q + 2 * Ahead);
-                Prefetch(&requestState[later]);
+                Prefetch(&units[later]);
                 Prefetch(&sinkHeadings[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);
-                Prefetch(&grid[firstAsker(soon)]);
-                Prefetch(&grid[soon]);
+                Prefetch(&units[firstAsker(soon)]);
             }
             if (q + Ahead / 2 < passLength) {
                 const std::size_t soon = at(q + Ahead / 2);
-                const int asker = CarAtStart(grid[firstAsker(soon)]);
+                const int asker = CarAtStart(units[firstAsker(soon)].car);
                 Prefetch(&cars[asker < 0 ? 0 : asker]);
             }
             const auto u = at(q);
-            std::int32_t& state = requestState[u];
+            std::int32_t& state = units[u].requests;
             int count = RequestCount(state);
             std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
                 const int n = static_cast<int>(u) + asked[k];
-                const int a = CarAtStart(grid[static_cast<std::size_t>(n)]);
+                const int a = CarAtStart(units[static_cast<std::size_t>(n)].car);
                 if (a < 0) {
                     // That car has moved elsewhere: drop its request.
                     asked[k] = asked[count - 1];
@@ -398,7 +392,7 @@ void CSimulation::Resolution() {
                 }
                 MoveCar(n, static_cast<int>(u), a, cars[a].exit);
                 insertions[inserted] = n;
-                inserted += static_cast<int>(requestState[n] > 0);
+                inserted += static_cast<int>(units[n].requests > 0);
                 count = 0;
             }
             // Served, or every asker gone: the others are refused for this sub-step.
@@ -430,26 +424,23 @@ void CSimulation::Patience() {
 // the requests of the sub-step are forgotten.
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
-    std::int32_t* const grid = m_traffic.carGrid.data();
-    std::int32_t* const requestState = w.requestState.data();
+    UnitSlot* const units = m_units.data();
     const std::int32_t* const touched = w.touched.data();
     for (int k = 0; k < w.touchedCount; ++k) {
         if (k + Ahead < w.touchedCount)
-            Prefetch(&requestState[touched[k + Ahead]]);
-        requestState[touched[k]] = 0;
+            Prefetch(&units[touched[k + Ahead]]);
+        units[touched[k]].requests = 0;
     }
     w.touchedCount = 0;
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
     m_traffic.movedLastStep += w.arrivalCount;
     for (std::size_t k = 0; k < arrivals.size(); ++k) {
-        if (k + Ahead < arrivals.size()) {
-            Prefetch(&grid[arrivals[k + Ahead]]);
-            Prefetch(&requestState[arrivals[k + Ahead]]);
-        }
+        if (k + Ahead < arrivals.size())
+            Prefetch(&units[arrivals[k + Ahead]]);
         const auto u = static_cast<std::size_t>(arrivals[k]);
-        grid[u] = MovedInSlot(grid[u]);
-        requestState[u] = 0;
+        units[u].car = MovedInSlot(units[u].car);
+        units[u].requests = 0;
     }
     w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();
@@ -457,8 +448,8 @@ void CSimulation::EndSubStep() {
     for (int k = 0; k < w.leaveNowCount; ++k) {
         const std::int32_t slot = leaving[k];
         const auto unit = static_cast<std::size_t>(cars[slot].unit);
-        if (grid[unit] == slot)
-            grid[unit] = NoCar;
+        if (units[unit].car == slot)
+            units[unit].car = NoCar;
     }
     // Those that keep their unit one more sub-step are freed at the end of the next one.
     const std::size_t later = static_cast<std::size_t>(w.leaveLaterCount);

@@ -7,7 +7,6 @@
 
 void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     const std::size_t words = (roads + 63) / 64;
-    requestState.assign(roads, 0);
     // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
     requestPlaces = 0;
@@ -26,7 +25,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requestState) + bytes(requests) + bytes(visit) + bytes(requested) +
+    return bytes(requests) + bytes(visit) + bytes(requested) +
            bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
@@ -105,7 +104,7 @@ void CSimulation::PrepareMovers() {
 void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
     CarState* const cars = m_traffic.cars.data();
     CarRecord* const records = m_traffic.records.data();
-    std::int32_t* const grid = m_traffic.carGrid.data();
+    UnitSlot* const units = m_units.data();
     // One byte per unit: the limits of the units of all cars stay in cache on a large city.
     const std::int8_t* const limits = m_graph.limitBytes.data();
     std::int32_t* const movers = m_cache.movers.data();
@@ -120,8 +119,8 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         bool emptied = false;
         while (car.flags & CarDeparted) {
             const auto unit = static_cast<std::size_t>(car.unit);
-            if (grid[unit] == i)
-                grid[unit] = NoCar;
+            if (units[unit].car == i)
+                units[unit].car = NoCar;
             const int last = --carCount;
             if (i == last) {
                 emptied = true;
@@ -130,8 +129,8 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
             car = cars[last];
             records[i] = records[last];
             const auto moved = static_cast<std::size_t>(car.unit);
-            if (grid[moved] == last)
-                grid[moved] = i;
+            if (units[moved].car == last)
+                units[moved].car = i;
         }
         if (emptied)
             break;
@@ -170,7 +169,7 @@ void CSimulation::Births() {
         if (unit < 0)
             continue; // the road end lies outside the grid
         const bool counted = source.CountsInStatistics();
-        if (t.carGrid[static_cast<std::size_t>(unit)] >= 0) {
+        if (m_units[static_cast<std::size_t>(unit)].car >= 0) {
             if (counted)
                 ++t.stats.refused;
             continue;
@@ -197,7 +196,7 @@ void CSimulation::Births() {
         car.slowDownPercent = obstacle ? 50 : 5;
         car.patience = 10;
         car.lastMoveCount = 1; // a birth counts as a placement, like every move
-        t.carGrid[static_cast<std::size_t>(unit)] = slot;
+        m_units[static_cast<std::size_t>(unit)].car = slot;
         m_cache.movers[static_cast<std::size_t>(m_cache.moverCount++)] = slot;
         SetHeadingFrom(car, source.heading);
     }

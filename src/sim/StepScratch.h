@@ -23,9 +23,8 @@ struct StepCache {
 // Buffers of one sub-step, sized by the build so that the step never allocates. Each sub-step
 // clears what it touched, so its cost follows the cars, not the network.
 struct StepScratch {
-    // Per road unit: 0, Vacated, or the requests waiting for it: their number and where in
-    // `requests` they are (RequestState in Step.cpp).
-    std::vector<std::int32_t> requestState;
+    // The request state of each unit lives in its UnitSlot: 0, Vacated, or the requests waiting
+    // for it, their number and where in `requests` they are (RequestState in Step.cpp).
     // 8 places per unit asked for, given out in the order units are first asked for, so that
     // what the resolution reads lies close together: distances from the unit to the askers.
     std::vector<std::int16_t> requests;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimTypes.h"
+#include "sim/UnitCodes.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,15 @@ struct UnitCounter {
     friend bool operator==(const UnitCounter&, const UnitCounter&) = default;
 };
 
+// Per road unit of a running simulation: the car standing there (its car grid entry, see
+// UnitCodes.h) beside the requests a sub-step gathers for the unit (0 between sub-steps). A
+// sub-step reads both of every unit it visits; side by side they come in one cache line, where
+// two arrays would cost two memory reads on a large city.
+struct UnitSlot {
+    std::int32_t car = NoCar;
+    std::int32_t requests = 0;
+};
+
 // Everything that decides what later steps do, apart from the graph and the random source: what
 // a snapshot of a run saves. A plain value: copy it out and back in.
 //
@@ -48,7 +58,8 @@ struct TrafficState {
     // Road ends with their counters, and the lights with their phases (and their timings).
     std::vector<SimSource> sources;
     std::vector<SimLight> lights;
-    // Per road unit: the car slot standing there, or NoCar (UnitCodes.h).
+    // Per road unit: the car slot standing there, or NoCar (UnitCodes.h). Only in a saved copy:
+    // a running simulation keeps its grid in its UnitSlot records.
     std::vector<std::int32_t> carGrid;
     std::vector<CarState> cars;
     std::vector<CarRecord> records;
