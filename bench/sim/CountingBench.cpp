@@ -1,5 +1,6 @@
-// The per-unit counters' cost: the same step on the 10 x 10 city with counting off and on, in
-// one process so that both see the same machine.
+// The per-unit counters' cost: the same steps on the 10 x 10 city with a simulation that never
+// counted (the plain step), one whose counting was switched on and off again, and one counting,
+// in one process so that all three see the same machine.
 #include "model/Doc.h"
 #include "sim/Simulation.h"
 #include "support/CityBuilder.h"
@@ -19,20 +20,30 @@ const CDoc& TenByTenCity() {
     return *doc;
 }
 
+enum Counting { Plain, Off, On };
+
+// Every run steps through the same traffic (same seed, same warm-up, a fixed number of steps):
+// the city keeps filling up, so runs of different lengths would measure different steps.
 void BM_StepCounting(benchmark::State& state) {
-    const bool counting = state.range(0) != 0;
+    const auto counting = static_cast<Counting>(state.range(0));
     CMtRandom random(12345);
     CSimulation sim(random);
     sim.BuildUnitGraph(TenByTenCity());
     for (int i = 0; i < 600; ++i)
         sim.Step();
-    sim.SetUnitCounters(counting);
+    if (counting != Plain)
+        sim.SetUnitCounters(true);
+    if (counting == Off)
+        sim.SetUnitCounters(false);
     for (auto _ : state)
         sim.Step();
-    state.SetLabel(counting ? "counters on" : "counters off");
+    state.SetLabel(counting == Plain ? "plain step" : counting == Off ? "counters off" : "counters on");
     state.counters["cars"] = static_cast<double>(sim.CarCount());
 }
-// Off, on, off, on: the pairs show how much the machine drifts between runs.
-BENCHMARK(BM_StepCounting)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Twice in turn: the two rounds show how much the machine drifts meanwhile.
+BENCHMARK(BM_StepCounting)
+    ->Arg(Plain)->Arg(Off)->Arg(On)->Arg(Plain)->Arg(Off)->Arg(On)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

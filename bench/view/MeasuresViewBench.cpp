@@ -1,5 +1,6 @@
 // The plots dock's update with a long history, and the heatmap's drawing over a window of a
-// 1000 x 1000 circuit at every zoom.
+// 1000 x 1000 circuit at every zoom, alone and within a tick of the window next to the same
+// tick without it.
 #include "app/PlotsDock.h"
 #include "model/Doc.h"
 #include "sim/Measures.h"
@@ -7,6 +8,8 @@
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
 #include "support/CityBuilder.h"
+#include "view/CommandIds.h"
+#include "view/EditTools.h"
 #include "view/GraphView.h"
 #include "view/HeatmapOverlay.h"
 #include "view/SimFrame.h"
@@ -15,7 +18,19 @@
 #include <QPainter>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
+
+namespace {
+
+// CPU time of this thread: the machine is shared, wall time would count the others' work.
+qint64 ThreadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
 
 class MeasuresViewBench : public QObject {
     Q_OBJECT
@@ -60,7 +75,77 @@ private slots:
         }
     }
 
+    void tickDrawing_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<bool>("heatmap");
+        for (const int size : {16, 32, 60}) {
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, plain").arg(size))) << size << false;
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, heatmap").arg(size))) << size << true;
+        }
+    }
+    // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
+    // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
+    // ticks in between whole redraws and of those the window's clock asked for). Counting runs in both cases, so
+    // that the same traffic is drawn; each step and the window's copy of the traffic run
+    // outside the measure.
+    void tickDrawing() {
+        QFETCH(int, cellSize);
+        QFETCH(bool, heatmap);
+        CGraphView& view = View();
+        view.SetCellSize(cellSize);
+        view.SetHeatmap(heatmap ? HeatmapMeasure::Occupancy : HeatmapMeasure::None);
+        view.Sim().SetUnitCounting(true);
+        ISimHost& host = view;
+        CSimulation& sim = view.Sim().m_sim;
+        host.RenderSimBackground();
+        host.RedrawNow(); // the whole frame after the zoom, not measured
+        constexpr int Ticks = 15;
+        qint64 total = 0;
+        for (int i = 0; i < Ticks; ++i) {
+            sim.Step();
+            view.Sim().RefreshTraffic();
+            const qint64 start = ThreadNanoseconds();
+            host.RedrawNow();
+            total += ThreadNanoseconds() - start;
+        }
+        const double ms = static_cast<double>(total) / 1e6 / Ticks;
+        qInfo("cell size %d, %s: %.2f ms CPU a tick", cellSize, heatmap ? "heatmap" : "plain", ms);
+        // With the heatmap, the whole window is drawn again a few times a second, whatever
+        // changed: what one such redraw costs.
+        if (heatmap) {
+            const qint64 start = ThreadNanoseconds();
+            for (int i = 0; i < 5; ++i)
+                view.viewport()->repaint();
+            qInfo("cell size %d, whole window with the heatmap: %.2f ms CPU", cellSize,
+                  static_cast<double>(ThreadNanoseconds() - start) / 1e6 / 5);
+        }
+        QTest::setBenchmarkResult(ms, QTest::WalltimeMilliseconds); // CPU time
+    }
+
 private:
+    CGraphView& View() {
+        if (m_view)
+            return *m_view;
+        m_dense = DenseCity();
+        m_view = std::make_unique<CGraphView>(m_dense.get(), m_tools, m_viewRandom);
+        m_view->resize(1920, 1080);
+        m_view->show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(m_view.get());
+        m_view->OnCommand(ID_SIM_RUN);
+        m_view->Sim().OnSimPause(); // no ticks of its own while measuring
+        for (int i = 0; i < 200; ++i)
+            m_view->Sim().m_sim.Step();
+        return *m_view;
+    }
+
+    static std::unique_ptr<CDoc> DenseCity() {
+        CityOptions options;
+        options.roadLength = 2;
+        options.columns = 199;
+        options.rows = 199;
+        return MakeCityDoc(options);
+    }
+
     static TickMeasures Tick(int i) {
         TickMeasures t;
         t.time = i;
@@ -77,11 +162,7 @@ private:
     void Sim() {
         if (m_sim)
             return;
-        CityOptions options;
-        options.roadLength = 2;
-        options.columns = 199;
-        options.rows = 199;
-        m_doc = MakeCityDoc(options);
+        m_doc = DenseCity();
         m_sim = std::make_unique<CSimulation>(m_random);
         m_sim->BuildUnitGraph(*m_doc);
         m_sim->SetUnitCounters(true);
@@ -94,6 +175,10 @@ private:
     std::unique_ptr<CDoc> m_doc;
     std::unique_ptr<CSimulation> m_sim;
     TrafficSnapshot m_traffic;
+    CMtRandom m_viewRandom{1};
+    CEditTools m_tools;
+    std::unique_ptr<CDoc> m_dense;
+    std::unique_ptr<CGraphView> m_view;
 };
 
 int main(int argc, char** argv) {

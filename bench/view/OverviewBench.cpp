@@ -1,5 +1,6 @@
 // The overview dock on the largest city (998 x 998 cells, 110 x 110 crossroads): what a
-// simulation tick costs it, and what an edit of the network costs it, next to the step.
+// simulation tick costs it (cars' density or heatmap), and what an edit of the network costs it,
+// next to the step.
 #include "app/OverviewDock.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
@@ -7,6 +8,7 @@
 #include "view/CommandIds.h"
 #include "view/EditTools.h"
 #include "view/GraphView.h"
+#include "view/HeatmapOverlay.h"
 #include "view/PngExport.h"
 
 #include <QApplication>
@@ -73,16 +75,28 @@ private slots:
         m_doc.reset();
     }
 
-    // A tick: the density of every pixel again, the pixels that changed written and painted.
-    // Each step runs outside the measure. All figures are CPU time of this thread.
+    void overviewTick_data() {
+        QTest::addColumn<int>("measure");
+        QTest::newRow("density") << static_cast<int>(HeatmapMeasure::None);
+        QTest::newRow("occupancy heatmap") << static_cast<int>(HeatmapMeasure::Occupancy);
+        QTest::newRow("passages heatmap") << static_cast<int>(HeatmapMeasure::Passages);
+    }
+    // A tick: the layer's value of every pixel again (the cars' density, or the view's heatmap
+    // measure from the per-unit counters), the pixels that changed written and painted. Each
+    // step and the window's copy of the traffic run outside the measure. All figures are CPU
+    // time of this thread.
     void overviewTick() {
+        QFETCH(int, measure);
+        m_view->SetHeatmap(static_cast<HeatmapMeasure>(measure));
         CSimulation& sim = m_view->Sim().m_sim;
+        for (int i = 0; i < 5; ++i)
+            sim.Step(); // the counters start from the measure's choice
         constexpr int Ticks = 30;
         qint64 total = 0;
         qint64 update = 0;
         for (int i = 0; i < Ticks; ++i) {
             sim.Step();
-            (void)sim.Cars(); // the cars' records brought up to date, as the view's drawing does
+            m_view->Sim().RefreshTraffic();
             const qint64 start = ThreadNanoseconds();
             m_panel->OnSimulationChanged();
             update += ThreadNanoseconds() - start;
@@ -95,6 +109,7 @@ private slots:
         qInfo("picture %d x %d pixels, %d x %d cells a pixel", m_panel->Map().Picture().width(),
               m_panel->Map().Picture().height(), m_panel->Map().CellsPerPixel(), m_panel->Map().CellsPerPixel());
         QTest::setBenchmarkResult(static_cast<qreal>(total) / 1e6 / Ticks, QTest::WalltimeMilliseconds); // CPU time
+        m_view->SetHeatmap(HeatmapMeasure::None);
     }
 
     // The step alone, for comparison.

@@ -49,6 +49,7 @@ void COverviewPanel::SetView(CGraphView* view) {
     if (view != nullptr) {
         m_connections.push_back(connect(view, &CGraphView::networkChanged, this, &COverviewPanel::OnNetworkChanged));
         m_connections.push_back(connect(view, &CGraphView::simulationChanged, this, &COverviewPanel::OnSimulationChanged));
+        m_connections.push_back(connect(view, &CGraphView::heatmapChanged, this, &COverviewPanel::OnHeatmapChanged));
         m_connections.push_back(connect(view, &QObject::destroyed, this, [this] { ForgetView(); }));
         for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
             m_connections.push_back(connect(bar, &QScrollBar::valueChanged, this, &COverviewPanel::UpdateFrame));
@@ -59,9 +60,29 @@ void COverviewPanel::SetView(CGraphView* view) {
 }
 
 void COverviewPanel::SetLayer(IOverviewLayer* layer) {
-    m_layer = layer != nullptr ? layer : &m_density;
+    m_layer = layer;
+    m_layerChanged = true;
     m_trafficDirty = true;
     update();
+}
+
+void COverviewPanel::OnHeatmapChanged() {
+    m_layerChanged = true;
+    m_trafficDirty = true;
+    update();
+}
+
+// The heatmap once the run's copy holds its counters (from the tick after it was chosen).
+IOverviewLayer& COverviewPanel::LayerFor(const CGraphView& view) {
+    if (m_layer != nullptr)
+        return *m_layer;
+    const HeatmapMeasure measure = view.Heatmap().Measure();
+    const CSimController& sim = view.Sim();
+    if (measure == HeatmapMeasure::None ||
+        sim.Traffic().unitCounters.size() != static_cast<std::size_t>(sim.m_sim.ActiveUnitCount()))
+        return m_density;
+    m_heatmap.SetMeasure(measure);
+    return m_heatmap;
 }
 
 void COverviewPanel::OnNetworkChanged() {
@@ -98,7 +119,12 @@ void COverviewPanel::RefreshTraffic() {
     QRect changed;
     if (sim.m_running && sim.m_sim.IsBuilt()) {
         // A run that starts again may run on another network: its road units are counted anew.
-        changed = m_map.ShowLayer(sim.m_sim, sim.Traffic(), *m_layer, !m_counted);
+        IOverviewLayer& layer = LayerFor(*m_view);
+        // Another layer or measure is read whole at once; the same one a band at a time.
+        const bool whole = m_layerChanged || &layer != m_shownLayer;
+        changed = m_map.ShowLayer(sim.m_sim, sim.Traffic(), layer, !m_counted, whole);
+        m_shownLayer = &layer;
+        m_layerChanged = false;
         m_counted = true;
     } else {
         changed = m_map.HideLayer();

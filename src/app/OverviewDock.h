@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/HeatmapLayer.h"
 #include "view/OverviewMap.h"
 
 #include <QDockWidget>
@@ -10,7 +11,8 @@ class CGraphView;
 
 // The whole circuit of one view in a small picture, with the part its window shows framed; a
 // press or a drag there brings that place to the middle of the window. While the view's
-// simulation runs, the cars' density tints the roads.
+// simulation runs, the roads are tinted by the view's heatmap measure when one is chosen and
+// counted, else by the cars' density.
 class COverviewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -22,18 +24,22 @@ public:
 
     void SetView(CGraphView* view);
     CGraphView* View() const { return m_view; }
-    // What tints the roads during a run (not owned; it must outlive its use here); null: the
-    // cars' density.
+    // What tints the roads during a run, whatever the view shows (not owned; it must outlive
+    // its use here); null: the view's heatmap measure or the cars' density.
     void SetLayer(IOverviewLayer* layer);
+    // What tints the roads now, or null outside a run.
+    const IOverviewLayer* ShownLayer() const { return m_map.LayerShown() ? m_shownLayer : nullptr; }
     const COverviewMap& Map() const { return m_map; }
     // The window's visible part on the picture, in picture pixels.
     QRectF VisibleFrame() const { return m_frame; }
     // Where the picture's top-left corner lies in this widget.
     QPoint PictureOrigin() const;
 
-    // What the view tells: its network changed; a tick ran or the run started or stopped.
+    // What the view tells: its network changed; a tick ran or the run started or stopped; its
+    // heatmap measure changed.
     void OnNetworkChanged();
     void OnSimulationChanged();
+    void OnHeatmapChanged();
 
     QSize sizeHint() const override;
 
@@ -49,6 +55,7 @@ private:
     void ForgetView();
     void RefreshNetwork();
     void RefreshTraffic();
+    IOverviewLayer& LayerFor(const CGraphView& view);
     void UpdateFrame();
     void CenterViewOn(const QPoint& widgetPoint);
     QRect FrameRect(const QRectF& frame) const;
@@ -57,7 +64,10 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     COverviewMap m_map;
     CDensityLayer m_density;
-    IOverviewLayer* m_layer = &m_density;
+    CHeatmapLayer m_heatmap;
+    IOverviewLayer* m_layer = nullptr;
+    const IOverviewLayer* m_shownLayer = nullptr;
+    bool m_layerChanged = true;
     bool m_networkDirty = true;
     bool m_trafficDirty = false;
     bool m_counted = false;

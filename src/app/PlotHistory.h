@@ -8,14 +8,16 @@
 #include <cstdint>
 
 class CMeasureSeries;
+struct TickMeasures;
 
-// The curves of the plots dock, thinned for drawing: one point per `stride` ticks, the stride
-// doubling (and every other point dropped) whenever a curve would pass MaxPoints. Each new tick
-// costs a few appends, whatever the length of the run.
+// The curves of the plots dock, thinned for drawing: one point per `stride` ticks, the mean of
+// those ticks (as if they had been one tick of `stride` times the period), the stride doubling
+// and neighbouring points merged whenever a curve would reach MaxPoints. Each new tick costs a
+// few additions, whatever the length of the run.
 class CPlotHistory {
 public:
     enum Curve { Cars, Births, Arrivals, Refused, MeanTrip, Fundamental, CurveCount };
-    static constexpr int MaxPoints = 2000;
+    static constexpr int MaxPoints = 160;
 
     // Brings the curves up to date with the series: new ticks only, or all again when the
     // series is not the one last seen (another window, a new run).
@@ -30,10 +32,23 @@ public:
     std::uint64_t Version() const { return m_version; }
 
 private:
-    void Append(const CMeasureSeries& series, std::size_t index);
+    // The sums of the ticks not yet drawn (fewer than a stride).
+    struct Bucket {
+        int ticks = 0;
+        double time = 0;
+        double cars = 0;
+        double births = 0;
+        double arrivals = 0;
+        double refused = 0;
+        double tripTimes = 0; // mean trip times weighted by their arrivals
+        double density = 0;
+        double flow = 0;
+    };
+    void Add(const TickMeasures& tick);
     void Halve();
 
     std::array<QList<QPointF>, CurveCount> m_points;
+    Bucket m_bucket;
     const CMeasureSeries* m_series = nullptr;
     std::uint64_t m_generation = 0;
     std::size_t m_seen = 0;

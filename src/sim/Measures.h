@@ -14,7 +14,7 @@ class CSimulation;
 // One step.
 struct StepMeasures {
     int cars = 0;           // on the road when the step began
-    std::int64_t moved = 0; // moves of a car to another unit (a swap is two)
+    std::int64_t moved = 0; // cars that moved to another unit (a swap is two)
     std::int64_t births = 0;
     std::int64_t arrivals = 0;
     std::int64_t refused = 0;
@@ -23,7 +23,7 @@ struct StepMeasures {
 StepMeasures MeasureStep(const SimStats& before, int carsBefore, const CSimulation& after);
 
 // One tick: the mean of each step measure over the tick's steps, and the network's density
-// (cars per road unit) and flow (moves per road unit) from them.
+// (cars per road unit) and flow (cars that moved, per road unit) from them.
 struct TickMeasures {
     std::int64_t time = 0; // simulation time when the tick began, as the log's first column
     double cars = 0;
@@ -37,7 +37,7 @@ struct TickMeasures {
     double meanTripTime = 0; // as the log's column: trips ended in the tick, 0 without any
 };
 // `carSum` and `movedSum` are the sums over the tick's `steps` steps of the cars present when
-// each began and of its moves; `after` holds the batch rates of the tick.
+// each began and of the cars that moved in it; `after` holds the batch rates of the tick.
 TickMeasures MeasureTick(const SimStats& before, const SimStats& after, std::int64_t carSum,
                          std::int64_t movedSum, int steps, int roadUnits);
 

@@ -72,8 +72,10 @@ public:
     void DetachNodes(const std::vector<const CNode*>& nodes);
 
     // --- Measures of the run ------------------------------------------------------------------
-    // Moves of a car to another unit in the last step: a car that went three units moved three
-    // times, a swap moves two; births and leaving the network do not count.
+    // Cars that moved to another unit in the last step: a car that went three units counts once,
+    // a swap counts two. Leaving the network is not a move (it counts as an arrival): a car
+    // that leaves from the unit where the step found it does not count, one that moved before
+    // leaving does.
     std::int64_t MovedLastStep() const { return m_traffic.movedLastStep; }
     // Per road unit counters, off by default (then they cost nothing). Turning them on starts
     // them from 0 at the current time; turning them off forgets them. Only once built: a build
@@ -119,7 +121,6 @@ private:
     void Resolution();
     void Patience();
     void EndSubStep();
-    void CountOccupiedUnits();
     void CountStoppedCars();
     void MoveCar(int from, int to, int slot, int moveHeading);
     void PlaceCar(int unit, int slot);

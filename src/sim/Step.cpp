@@ -117,9 +117,15 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
     m_units[static_cast<std::size_t>(unit)].car = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
-    if (m_counters != nullptr) [[unlikely]]
-        ++m_counters[car.unit].passages; // the unit it leaves
+    if (m_counters != nullptr) [[unlikely]] {
+        // The unit it leaves; at its first move of the step, the unit where the step found it.
+        UnitCounter& left = m_counters[car.unit];
+        ++left.passages;
+        left.occupiedSteps += static_cast<int>(car.moveCount == 0);
+    }
     car.flags &= static_cast<std::uint8_t>(~CarCanMove);
+    // A car counts once among the cars that moved, at its first move of the step.
+    m_traffic.movedLastStep += static_cast<int>(car.moveCount == 0);
     ++car.moveCount;
     car.exit = -1;
     car.unit = unit;
@@ -140,8 +146,6 @@ void CSimulation::Step() {
     m_traffic.movedLastStep = 0;
     m_counters = m_traffic.unitCounters.empty() ? nullptr : m_traffic.unitCounters.data();
     const bool counting = m_counters != nullptr;
-    if (counting)
-        CountOccupiedUnits();
     // The number of sub-steps is fixed for the step, whatever happens to the speeds.
     const int subSteps = m_cache.subSteps;
     for (int s = 0; s < subSteps; ++s)
@@ -434,7 +438,6 @@ void CSimulation::EndSubStep() {
     w.touchedCount = 0;
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
-    m_traffic.movedLastStep += w.arrivalCount;
     for (std::size_t k = 0; k < arrivals.size(); ++k) {
         if (k + Ahead < arrivals.size())
             Prefetch(&units[arrivals[k + Ahead]]);
@@ -458,23 +461,19 @@ void CSimulation::EndSubStep() {
     w.leaveLaterCount = 0;
 }
 
-// Every car in the array stands on its unit when a step begins: the departed were removed at the
-// end of the last one, the newborn came after it.
-void CSimulation::CountOccupiedUnits() {
-    UnitCounter* const counters = m_traffic.unitCounters.data();
-    const CarState* const cars = m_traffic.cars.data();
-    for (int i = 0; i < m_traffic.carCount; ++i)
-        ++counters[cars[i].unit].occupiedSteps;
-}
-
 // After the sub-steps, before the departed are removed and the newborn come: a car that made no
-// move and did not leave the network stood still on the unit where the step found it.
+// move and did not leave the network stood still on the unit where the step found it. Every car
+// in the array stood on a unit when the step began (the departed were removed at the end of the
+// last one, the newborn came after it); the unit of one that moved or left was counted as
+// occupied when it did, so that only this pass reads every car.
 void CSimulation::CountStoppedCars() {
     UnitCounter* const counters = m_traffic.unitCounters.data();
     const CarState* const cars = m_traffic.cars.data();
     for (int i = 0; i < m_traffic.carCount; ++i) {
         const CarState& car = cars[i];
-        counters[car.unit].stoppedSteps +=
-            static_cast<int>((car.moveCount == 0) & ((car.flags & CarDeparted) == 0));
+        const int stopped = static_cast<int>((car.moveCount == 0) & ((car.flags & CarDeparted) == 0));
+        UnitCounter& here = counters[car.unit];
+        here.stoppedSteps += stopped;
+        here.occupiedSteps += stopped;
     }
 }

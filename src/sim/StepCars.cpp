@@ -40,8 +40,11 @@ void CSimulation::LeaveNetwork(int slot, int road) {
     const std::int32_t sink = m_graph.roads[static_cast<std::size_t>(road)].source;
     if (sink >= 0)
         ++m_traffic.sources[static_cast<std::size_t>(sink)].arrivedCount;
-    if (m_counters != nullptr)
+    if (m_counters != nullptr) {
+        // Leaving without a move of the step: from the unit where the step found it.
         ++m_counters[road].passages;
+        m_counters[road].occupiedSteps += static_cast<int>(car.moveCount == 0);
+    }
     if (record.source >= 0 &&
         m_traffic.sources[static_cast<std::size_t>(record.source)].CountsInStatistics()) {
         ++stats.arrived;

@@ -67,7 +67,7 @@ struct TrafficState {
     int pendingObstacles = 0;
     int lastCarId = 0;
     SimStats stats;
-    // Measures of the run that decide nothing: moves of a car to another unit in the last step,
+    // Measures of the run that decide nothing: cars that moved to another unit in the last step,
     // and per road unit (empty while the counters are off) what happened there since the time
     // the counters were switched on.
     std::int64_t movedLastStep = 0;

@@ -233,11 +233,16 @@ void CGraphView::RedrawNow() {
         }
         const QRegion changed =
             m_simFrame.Update(CurrentGeometry(), m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        // The heatmap's values change with every tick, also where no car moved.
-        if (m_heatmap.IsOn())
+        // The heatmap's values change with every tick, also where no car moved, but slowly: the
+        // whole window is drawn again a few times a second, and in between, like the plain
+        // view, only where a car or a light changed (with the heatmap's values of this tick).
+        constexpr qint64 HeatmapRedrawMs = 250;
+        if (m_heatmap.IsOn() && (!m_heatmapDrawn.isValid() || m_heatmapDrawn.elapsed() >= HeatmapRedrawMs)) {
+            m_heatmapDrawn.start();
             viewport()->repaint();
-        else if (!changed.isEmpty())
+        } else if (!changed.isEmpty()) {
             viewport()->repaint(changed);
+        }
         return;
     }
     m_networkDirty = true;

@@ -11,6 +11,7 @@
 #include "view/SimFrame.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QProgressDialog>
@@ -112,6 +113,8 @@ signals:
     void networkChanged();
     // A simulation tick ran, or the simulation started or stopped.
     void simulationChanged();
+    // Another heatmap measure was chosen (or none).
+    void heatmapChanged();
 
 protected:
     // IDocObserver
@@ -229,6 +232,8 @@ private:
     // The picture while the simulation runs.
     CSimFrame m_simFrame;
     CHeatmapOverlay m_heatmap;
+    // Since the heatmap was last drawn over the whole window.
+    QElapsedTimer m_heatmapDrawn;
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};

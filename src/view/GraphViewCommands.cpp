@@ -197,4 +197,5 @@ void CGraphView::SetHeatmap(HeatmapMeasure measure) {
     m_heatmap.SetMeasure(measure);
     m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
     viewport()->update();
+    emit heatmapChanged();
 }

@@ -28,6 +28,7 @@ void COverviewBins::Resize(int gridWidth, int gridHeight, int cellsPerBin) {
     m_columns = (gridWidth + cellsPerBin - 1) / cellsPerBin;
     m_rows = (gridHeight + cellsPerBin - 1) / cellsPerBin;
     m_sums.assign(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), 0.0f);
+    m_binOfRoad.clear();
     m_binOfColumn.resize(2 * static_cast<std::size_t>(gridWidth));
     for (std::size_t ux = 0; ux < m_binOfColumn.size(); ++ux)
         m_binOfColumn[ux] = static_cast<std::uint32_t>(ux / 2 / static_cast<std::size_t>(cellsPerBin));
@@ -110,13 +111,37 @@ void COverviewMap::CountRoadUnits(const CSimulation& sim) {
     std::vector<std::int32_t> roadUnits(m_network.size(), 0);
     const int count = sim.ActiveUnitCount();
     const int columns = m_bins.m_columns;
+    // Units outside the bins add to a slot past them, which nobody reads.
+    m_bins.m_sums.resize(m_network.size() + 1);
+    m_bins.m_binOfRoad.assign(static_cast<std::size_t>(count), static_cast<std::uint32_t>(m_network.size()));
     for (int i = 0; i < count; ++i) {
         const Point u = sim.ActiveUnit(i);
         const int cx = (u.x >> 1) / m_cellsPerBin;
         const int cy = (u.y >> 1) / m_cellsPerBin;
-        if (cx < columns && cy < m_bins.m_rows)
-            ++roadUnits[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)];
+        if (cx < columns && cy < m_bins.m_rows) {
+            const std::size_t bin = static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx);
+            ++roadUnits[bin];
+            m_bins.m_binOfRoad[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(bin);
+        }
     }
+    // Road units come column by column, so a band is a run of road units and of pixel columns.
+    m_bandRoads.assign(1, 0);
+    m_bandColumns.assign(1, 0);
+    int column = 0;
+    for (std::size_t i = 0; i < m_bins.m_binOfRoad.size(); ++i) {
+        const std::uint32_t bin = m_bins.m_binOfRoad[i];
+        if (bin >= m_network.size())
+            continue;
+        const int c = static_cast<int>(bin % static_cast<std::uint32_t>(columns));
+        if (c != column && i - m_bandRoads.back() >= m_roadsPerBand) {
+            m_bandRoads.push_back(i);
+            m_bandColumns.push_back(c);
+        }
+        column = c;
+    }
+    m_bandRoads.push_back(m_bins.m_binOfRoad.size());
+    m_bandColumns.push_back(columns);
+    m_nextBand = 0;
     // Pixels showing an error keep it.
     m_perUnit.assign(m_network.size(), 0.0f);
     for (std::size_t i = 0; i < roadUnits.size(); ++i)
@@ -125,27 +150,53 @@ void COverviewMap::CountRoadUnits(const CSimulation& sim) {
 }
 
 QRect COverviewMap::ShowLayer(const CSimulation& sim, const TrafficSnapshot& traffic, IOverviewLayer& layer,
-                               bool newRun) {
+                               bool newRun, bool whole) {
     if (!sim.IsBuilt() || sim.UnitWidth() != 2 * m_gridWidth || sim.UnitHeight() != 2 * m_gridHeight)
         return HideLayer();
-    if (newRun || m_perUnit.size() != m_network.size())
+    if (newRun || m_perUnit.size() != m_network.size()) {
         CountRoadUnits(sim);
-    std::fill(m_bins.m_sums.begin(), m_bins.m_sums.end(), 0.0f);
-    layer.Accumulate(traffic, m_bins);
-    const IOverviewLayer::Palette& colours = layer.Colours();
-    const float top = layer.Top();
+        whole = true;
+    }
+    if (!m_layerShown || !layer.PerRoadUnit() || Bands() <= 1)
+        whole = true;
     QRect changed;
-    for (std::size_t i = 0; i < m_network.size(); ++i) {
-        QRgb colour = m_network[i];
-        if (m_perUnit[i] != 0.0f) {
-            const QRgb tint = colours[static_cast<std::size_t>(IOverviewLayer::Level(m_bins.m_sums[i] * m_perUnit[i], top))];
-            if (tint != 0)
-                colour = tint | 0xff000000u;
+    if (whole) {
+        std::fill(m_bins.m_sums.begin(), m_bins.m_sums.end(), 0.0f);
+        layer.Accumulate(traffic, m_bins);
+        changed = ShowBins(layer, 0, m_bins.m_columns);
+    } else {
+        const auto b = static_cast<std::size_t>(m_nextBand);
+        m_nextBand = (m_nextBand + 1) % Bands();
+        const int first = m_bandColumns[b];
+        const int last = m_bandColumns[b + 1];
+        for (int y = 0; y < m_bins.m_rows; ++y) {
+            float* row = m_bins.m_sums.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_bins.m_columns);
+            std::fill(row + first, row + last, 0.0f);
         }
-        if (colour != m_shown[i])
-            Show(i, colour, changed);
+        layer.AccumulateRoads(traffic, m_bins, m_bandRoads[b], m_bandRoads[b + 1]);
+        changed = ShowBins(layer, first, last);
     }
     m_layerShown = true;
+    return changed;
+}
+
+QRect COverviewMap::ShowBins(const IOverviewLayer& layer, int first, int last) {
+    const IOverviewLayer::Palette& colours = layer.Colours();
+    const float top = layer.Top();
+    const auto columns = static_cast<std::size_t>(m_bins.m_columns);
+    QRect changed;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(m_bins.m_rows); ++y) {
+        for (auto i = y * columns + static_cast<std::size_t>(first); i < y * columns + static_cast<std::size_t>(last); ++i) {
+            QRgb colour = m_network[i];
+            if (m_perUnit[i] != 0.0f) {
+                const QRgb tint = colours[static_cast<std::size_t>(IOverviewLayer::Level(m_bins.m_sums[i] * m_perUnit[i], top))];
+                if (tint != 0)
+                    colour = tint | 0xff000000u;
+            }
+            if (colour != m_shown[i])
+                Show(i, colour, changed);
+        }
+    }
     return changed;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,12 @@ public:
     virtual ~IOverviewLayer() = default;
     // Adds the values of the run as the window last took it (the bins start at zero).
     virtual void Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) = 0;
+    // A layer with a value on every road unit may be read a band of road units at a time
+    // (AddRoad for the units of [first, last) only): on a large grid the map reads one band
+    // per tick, so that a tick never reads every unit.
+    virtual bool PerRoadUnit() const { return false; }
+    virtual void AccumulateRoads(const TrafficSnapshot& /*traffic*/, COverviewBins& /*bins*/,
+                                 std::size_t /*first*/, std::size_t /*last*/) {}
     // The mean shown by the last colour, and by any larger one.
     virtual float Top() const = 0;
     // Colour k stands for the means from k to k + 1 times Top() / Levels, except that colour 0
@@ -49,6 +56,11 @@ public:
         if (x < m_binOfColumn.size() && y < m_binOfRow.size())
             m_sums[m_binOfRow[y] + m_binOfColumn[x]] += value;
     }
+    // The same for the road unit of index `road` in the simulation the map counted.
+    void AddRoad(std::size_t road, float value) {
+        if (road < m_binOfRoad.size())
+            m_sums[m_binOfRoad[road]] += value;
+    }
 
 private:
     friend class COverviewMap;
@@ -62,6 +74,8 @@ private:
     // bin: a car is added without a division.
     std::vector<std::uint32_t> m_binOfColumn;
     std::vector<std::uint32_t> m_binOfRow;
+    // For each road unit of the counted run its bin, or an index past the sums when outside.
+    std::vector<std::uint32_t> m_binOfRoad;
 };
 
 // The cars per road unit: from pale yellow (a few) to dark red (four cars in five units and more).
@@ -101,10 +115,18 @@ public:
     // Answers true when the picture changed size.
     bool DrawNetwork(const CDoc& doc);
     // Shows the layer's values of `sim` now; the picture's pixels that changed. The road units
-    // are counted again when `newRun` is set or none were counted yet.
+    // are counted again when `newRun` is set or none were counted yet. A layer read per road unit
+    // is read one band of pixel columns at a time, each tick the next, unless `whole` is set
+    // (another layer or measure) or the run is new.
     // The road units come from the built graph, which a run never changes; the values from the
     // window's copy of the traffic, never from the simulation a worker may be stepping.
-    QRect ShowLayer(const CSimulation& sim, const TrafficSnapshot& traffic, IOverviewLayer& layer, bool newRun);
+    QRect ShowLayer(const CSimulation& sim, const TrafficSnapshot& traffic, IOverviewLayer& layer, bool newRun,
+                    bool whole = false);
+    // Road units read per band, at least (bands end between two columns of pixels); taken at
+    // the next count of the road units.
+    static constexpr std::size_t DefaultRoadsPerBand = 200000;
+    void SetRoadsPerBand(std::size_t roads) { m_roadsPerBand = std::max<std::size_t>(1, roads); }
+    int Bands() const { return static_cast<int>(m_bandColumns.size()) - 1; }
     // The network alone again; the pixels that changed.
     QRect HideLayer();
     bool LayerShown() const { return m_layerShown; }
@@ -119,6 +141,8 @@ public:
 private:
     void Resize(int width, int height);
     void CountRoadUnits(const CSimulation& sim);
+    // Colours the bins of pixel columns [first, last) from their sums.
+    QRect ShowBins(const IOverviewLayer& layer, int first, int last);
     // Shows `colour` for bin i; grows `changed` when it differs from what is shown.
     void Show(std::size_t i, QRgb colour, QRect& changed);
 
@@ -131,6 +155,12 @@ private:
     std::vector<QRgb> m_network;          // per bin
     std::vector<QRgb> m_shown;            // per bin, what the picture holds
     std::vector<float> m_perUnit; // per bin, 1 / its road units in the counted run, or 0
+    // Bands of the counted run: band b holds the road units from m_bandRoads[b] and the pixel
+    // columns from m_bandColumns[b], up to those of band b + 1.
+    std::vector<std::size_t> m_bandRoads;
+    std::vector<int> m_bandColumns;
+    int m_nextBand = 0;
+    std::size_t m_roadsPerBand = DefaultRoadsPerBand;
     bool m_layerShown = false;
     QImage m_picture;
 };

@@ -1,8 +1,11 @@
 // The overview dock: follows the active circuit window, moves the view where it is clicked,
-// frames the visible part, and shows the cars' density while the view's simulation runs.
+// frames the visible part, and shows the cars' density or the view's heatmap measure while the
+// view's simulation runs.
 #include "app/AppFixture.h"
 #include "app/AppTestRegistry.h"
 #include "app/OverviewDock.h"
+#include "sim/TrafficSnapshot.h"
+#include "view/HeatmapOverlay.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -120,6 +123,64 @@ private slots:
         QVERIFY(app.Frame()->RouteCommand(ID_SIM_RUN));
         QVERIFY(!panel.Map().LayerShown());
         QCOMPARE(panel.Map().Picture(), network);
+    }
+
+    // With a heatmap measure chosen, each pixel shows the mean of its road units' values on the
+    // heatmap's scale; with none, the cars' density again.
+    void heatmapDuringARun() {
+        AppSession app({SourcePath("examples/city.tfl")});
+        app.Frame()->RouteCommand(ID_VIEW_OVERVIEW);
+        AppSession::Settle();
+        COverviewPanel& panel = *Panel(app);
+        CGraphView& view = *app.View();
+        QVERIFY(app.Frame()->RouteCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        view.Sim().OnTimer(1);
+        (void)panel.grab();
+        QCOMPARE(panel.ShownLayer()->Colours()[1], CDensityLayer().Colours()[1]);
+
+        QVERIFY(app.Frame()->RouteCommand(ID_VIEW_HEATMAP_STOPPED));
+        for (int i = 0; i < 40; ++i)
+            view.Sim().OnTimer(1);
+        (void)panel.grab();
+        QCOMPARE(panel.ShownLayer()->Colours()[1], CHeatmapOverlay::Viridis(1.0 / 255));
+        const TrafficSnapshot& traffic = view.Sim().Traffic();
+        const CSimulation& sim = view.Sim().m_sim;
+        const double elapsed = static_cast<double>(traffic.stats.time - traffic.unitCountersSince);
+        QVERIFY(elapsed > 0);
+        const COverviewMap& map = panel.Map();
+        QCOMPARE(map.CellsPerPixel(), 1);
+        const int p = map.PixelsPerCell();
+        int tinted = 0;
+        for (int cy = 0; cy < view.GetDocument()->m_height; ++cy) {
+            for (int cx = 0; cx < view.GetDocument()->m_width; ++cx) {
+                double sum = 0;
+                int roads = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int r = sim.RoadIndex(2 * cx + k % 2, 2 * cy + k / 2);
+                    if (r < 0)
+                        continue;
+                    sum += static_cast<double>(traffic.unitCounters[static_cast<std::size_t>(r)].stoppedSteps) / elapsed;
+                    ++roads;
+                }
+                const QRgb shown = map.Picture().pixel(cx * p, cy * p);
+                if (roads == 0 || shown == COverviewMap::Error)
+                    continue;
+                // Within one step of the scale of the mean: the sums are taken in single precision.
+                const double level = std::clamp(sum / roads * 255.0, 0.0, 255.0);
+                const auto near = [&](double l) {
+                    return CHeatmapOverlay::Viridis(std::clamp(std::floor(l), 0.0, 255.0) / 255.0) == shown;
+                };
+                QVERIFY2(near(level) || near(level - 1) || near(level + 1) || (sum > 0 && near(1)),
+                         qPrintable(QStringLiteral("cell %1, %2").arg(cx).arg(cy)));
+                tinted += sum > 0 ? 1 : 0;
+            }
+        }
+        QVERIFY(tinted > 10); // the run had queues to show
+
+        QVERIFY(app.Frame()->RouteCommand(ID_VIEW_HEATMAP_NONE));
+        (void)panel.grab();
+        QCOMPARE(panel.ShownLayer()->Colours()[1], CDensityLayer().Colours()[1]);
     }
 };
 

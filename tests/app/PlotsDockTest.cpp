@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace {
 
 // A run the test drives tick by tick on its own thread.
@@ -105,9 +107,16 @@ private slots:
         const QList<QPointF> points = dock.History().Points(CPlotHistory::Cars);
         QVERIFY(points.size() <= CPlotHistory::MaxPoints);
         QVERIFY(points.size() > CPlotHistory::MaxPoints / 2);
-        QCOMPARE(points.first().x(), 0.0);
-        // Thinned points are ticks at a fixed stride.
-        QCOMPARE(points[1].x() - points[0].x(), static_cast<double>(dock.History().Stride()));
+        // Each point is the mean of `stride` ticks, at their middle.
+        const auto stride = static_cast<int>(dock.History().Stride());
+        QCOMPARE(points.first().x(), (stride - 1) / 2.0);
+        QCOMPARE(points[1].x() - points[0].x(), static_cast<double>(stride));
+        for (const auto k : {qsizetype{0}, qsizetype{1}, qsizetype{7}, points.size() - 1}) {
+            double cars = 0;
+            for (auto i = k * stride; i < (k + 1) * stride; ++i)
+                cars += static_cast<double>(i % 100);
+            QCOMPARE(points[k].y(), cars / stride);
+        }
         QVERIFY(dock.AutoScale());
         // What a mouse zoom does to the axes.
         dock.TimeChart()->chart()->axes(Qt::Horizontal).first()->setRange(10, 50);
@@ -117,6 +126,47 @@ private slots:
         QVERIFY(!dock.AutoScale());
         dock.SetAutoScale(true);
         QVERIFY(dock.AutoScale());
+    }
+
+    // A run watched tick by tick (the stride doubling and the points merging as it grows) ends
+    // with the curves of the same run seen at once; mean trip times are weighted by arrivals.
+    void thinnedCurvesDoNotDependOnHowTheRunWasWatched() {
+        CMeasureSeries series;
+        CPlotHistory watched;
+        for (int i = 0; i < 9000; ++i) {
+            TickMeasures t;
+            t.time = 5 * i;
+            t.cars = i % 37;
+            t.births = (i % 3) / 5.0;
+            t.arrivals = i % 4 == 0 ? 0 : (i % 7) / 5.0;
+            t.meanTripTime = t.arrivals > 0 ? 20 + i % 11 : 0;
+            t.density = (i % 50) / 100.0;
+            t.flow = (i % 30) / 100.0;
+            series.Add(t);
+            watched.Sync(series);
+        }
+        CPlotHistory atOnce;
+        atOnce.Sync(series);
+        QCOMPARE(watched.Stride(), atOnce.Stride());
+        QVERIFY(atOnce.Stride() >= 8);
+        for (int c = 0; c < CPlotHistory::CurveCount; ++c) {
+            const auto curve = static_cast<CPlotHistory::Curve>(c);
+            QCOMPARE(watched.Points(curve).size(), atOnce.Points(curve).size());
+            for (qsizetype k = 0; k < atOnce.Points(curve).size(); ++k) {
+                QVERIFY(std::abs(watched.Points(curve)[k].x() - atOnce.Points(curve)[k].x()) < 1e-9);
+                QVERIFY(std::abs(watched.Points(curve)[k].y() - atOnce.Points(curve)[k].y()) < 1e-9);
+            }
+        }
+        // The trip time of the third point, by hand.
+        const auto stride = static_cast<int>(atOnce.Stride());
+        double trips = 0;
+        double arrivals = 0;
+        for (int i = 2 * stride; i < 3 * stride; ++i) {
+            const TickMeasures& t = series.Ticks()[static_cast<std::size_t>(i)];
+            trips += t.meanTripTime * t.arrivals;
+            arrivals += t.arrivals;
+        }
+        QVERIFY(std::abs(atOnce.Points(CPlotHistory::MeanTrip)[2].y() - trips / arrivals) < 1e-9);
     }
 
     // Choosing a measure starts the counting of the active window's run; none stops it.

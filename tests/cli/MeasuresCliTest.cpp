@@ -78,6 +78,8 @@ TEST(TrafilaneSimMeasures, SeriesAgreesWithTheLogOfTheSameRun) {
         EXPECT_EQ(s[0], l[0]);
         // The log rounds the mean number of cars down.
         EXPECT_EQ(static_cast<int>(std::floor(std::stod(s[1]) + 1e-9)), std::stoi(l[2]));
+        // The cars that moved are some of the cars present when each step began.
+        EXPECT_LE(std::stod(s[2]), std::stod(s[1]) + 1e-9);
         EXPECT_NEAR(std::stod(s[3]) * steps, std::stod(l[3]), 1e-9);
         EXPECT_NEAR(std::stod(s[4]) * steps, std::stod(l[4]), 1e-9);
         obstacles += std::stoi(l[5]);

@@ -64,7 +64,8 @@ TEST(Measures_Step, CountsMatchScriptedRuns) {
         std::vector<StepMeasures> expected; // cars, moved, births, arrivals, refused
     };
     const std::vector<Case> cases{
-        // A lone car speeds up along the line: 1, 2, 3 units, slowed once to 2, then 3.
+        // A lone car speeds up along the line: 1, 2, 3 units, slowed once to 2, then 3. It is
+        // one car that moved at each step, however many units it went.
         {"lone car",
          [] { return Line(); },
          [](SimBench& b) {
@@ -72,9 +73,9 @@ TEST(Measures_Step, CountsMatchScriptedRuns) {
              b.random.Add(99, 18);
              b.random.Add({99, 0, 0});
          },
-         {{0, 0, 1, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 3, 0, 0, 0}, {1, 2, 0, 0, 0},
-          {1, 3, 0, 0, 0}}},
-        // Two cars swap (two moves), the third stays.
+         {{0, 0, 1, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 0, 0, 0},
+          {1, 1, 0, 0, 0}}},
+        // Two cars swap (two cars moved), the third stays.
         {"swap",
          [] { return Line(Props(3, 0), Props(3), Props(3, 0)); },
          [](SimBench& b) {
@@ -89,6 +90,20 @@ TEST(Measures_Step, CountsMatchScriptedRuns) {
          [] { return FacingEnds(1); },
          [](SimBench& b) { b.random.Add({0, 99}); },
          {{0, 0, 1, 0, 0}, {1, 1, 0, 0, 0}, {1, 0, 0, 1, 0}}},
+        // Onto the sink and out in the same step: it moved before it left.
+        {"moved, then left",
+         [] { return FacingEnds(1); },
+         [](SimBench& b) { ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(1, 1, 1, Right, 2, Right), 0)); },
+         {{1, 1, 0, 1, 0}}},
+        // Three cars in a row at speed 2: the line advances as a whole, two units in the step;
+        // three cars moved (six moves from unit to unit).
+        {"queue",
+         [] { return Line(Props(3, 0), Props(3), Props(3, 0)); },
+         [](SimBench& b) {
+             for (int k = 0; k < 3; ++k)
+                 ASSERT_TRUE(b.sim.InjectCar(CarAtUnit(k + 1, 12 - k, 1, Right, 2, Right)));
+         },
+         {{3, 3, 0, 0, 0}}},
         // The same from a road end without the statistics flag: the log counts neither.
         {"arrival uncounted",
          [] { return FacingEnds(0); },
@@ -207,9 +222,10 @@ TEST(Measures_Unit, CountersAgreeWithAPlainRecountOverARun) {
         return n;
     };
     const std::int64_t departedBefore = departures();
-    std::map<std::pair<int, int>, std::int64_t> occupied, stopped, moves;
+    std::map<std::pair<int, int>, std::int64_t> occupied, stopped;
     std::int64_t stoppedTotal = 0;
-    std::int64_t movedTotal = 0;
+    std::int64_t unitMovesTotal = 0;
+    std::int64_t leftTotal = 0;
     for (int step = 0; step < 400; ++step) {
         std::map<int, std::pair<int, int>> start; // car id -> unit
         for (const CReferenceStep::Car& car : ref.Cars()) {
@@ -218,16 +234,29 @@ TEST(Measures_Unit, CountersAgreeWithAPlainRecountOverARun) {
         }
         sim.Step();
         ref.Step();
-        movedTotal += sim.MovedLastStep();
+        unitMovesTotal += ref.UnitMovesLastStep();
+        // Cars that ended the step on another unit than they began it; those that left the
+        // network count when they moved before leaving, which the positions do not tell.
+        std::int64_t elsewhere = 0;
+        std::int64_t left = static_cast<std::int64_t>(start.size());
         for (const CReferenceStep::Car& car : ref.Cars()) {
             const auto from = start.find(car.id);
-            if (from != start.end() && car.moveCount == 0) {
+            if (from == start.end())
+                continue; // born at the end of the step
+            --left;
+            if (from->second != std::make_pair(car.x, car.y))
+                ++elsewhere;
+            if (car.moveCount == 0) {
                 ASSERT_EQ(from->second, std::make_pair(car.x, car.y));
                 ++stopped[from->second];
                 ++stoppedTotal;
             }
         }
+        ASSERT_GE(sim.MovedLastStep(), elsewhere) << "step " << step;
+        ASSERT_LE(sim.MovedLastStep(), elsewhere + left) << "step " << step;
+        leftTotal += left;
     }
+    ASSERT_GT(leftTotal, 0); // the recount saw cars leave
     ASSERT_GT(stoppedTotal, 0); // the recount saw queues
     std::int64_t passagesTotal = 0;
     for (int r = 0; r < sim.ActiveUnitCount(); ++r) {
@@ -239,8 +268,8 @@ TEST(Measures_Unit, CountersAgreeWithAPlainRecountOverARun) {
         EXPECT_EQ(c.stoppedSteps, stopped.count(at) ? stopped[at] : 0);
         passagesTotal += c.passages;
     }
-    // Every move leaves a unit, and so does every car that left the network.
-    EXPECT_EQ(passagesTotal, movedTotal + departures() - departedBefore);
+    // Every move from unit to unit leaves a unit, and so does every car that left the network.
+    EXPECT_EQ(passagesTotal, unitMovesTotal + departures() - departedBefore);
 }
 
 TEST(Measures_Unit, CountersTravelWithTheSavedTrafficAndTheStateFile) {

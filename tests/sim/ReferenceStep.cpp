@@ -48,7 +48,7 @@ void CReferenceStep::PlaceCar(std::vector<int>& grid, int unit, int car) {
     grid[static_cast<std::size_t>(unit)] = car;
     Car& c = m_cars[static_cast<std::size_t>(car)];
     if (&grid == &m_nextCarGrid) { // a move, not a birth: the car leaves the unit it stood on
-        ++m_moved;
+        ++m_unitMoves;
         ++m_units[static_cast<std::size_t>(Index(c.x, c.y))].counter.passages;
     }
     c.canMove = false;
@@ -73,6 +73,7 @@ std::vector<UnitCounter> CReferenceStep::UnitCounters() const {
 
 void CReferenceStep::Step() {
     m_moved = 0;
+    m_unitMoves = 0;
     for (SimLight& light : m_lights)
         light.Tick();
 
@@ -84,10 +85,13 @@ void CReferenceStep::Step() {
     }
     for (int s = 0; s < subSteps; ++s)
         SubStep(s);
-    // A car still in the network that made no move stood where the step found it.
-    for (const Car& car : m_cars)
+    // A car still in the network that made no move stood where the step found it; one that
+    // moved counts among the cars that moved, even if it left the network afterwards.
+    for (const Car& car : m_cars) {
         if (car.birthTime != 0 && car.moveCount == 0)
             ++m_units[static_cast<std::size_t>(Index(car.x, car.y))].counter.stoppedSteps;
+        m_moved += car.moveCount > 0 ? 1 : 0;
+    }
 
     // Removal of the cars that have left.
     for (std::size_t i = 0; i < m_cars.size(); ++i) {

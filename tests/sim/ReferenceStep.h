@@ -42,8 +42,10 @@ public:
     const SimStats& Stats() const { return m_stats; }
     const std::vector<SimSource>& Sources() const { return m_sources; }
     const std::vector<SimLight>& Lights() const { return m_lights; }
-    // Moves of a car to another unit in the last step.
+    // Cars that moved to another unit in the last step.
     std::int64_t MovedLastStep() const { return m_moved; }
+    // Moves from one unit to the next in the last step: a car that went three units made three.
+    std::int64_t UnitMovesLastStep() const { return m_unitMoves; }
     // What happened on each road unit, in the order of the active units.
     std::vector<UnitCounter> UnitCounters() const;
 
@@ -82,4 +84,5 @@ private:
     int m_pendingObstacles = 0;
     int m_lastCarId = 0;
     std::int64_t m_moved = 0;
+    std::int64_t m_unitMoves = 0;
 };

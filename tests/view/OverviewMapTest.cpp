@@ -3,6 +3,7 @@
 #include "support/ModelFixtures.h"
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
+#include "view/HeatmapLayer.h"
 #include "view/OverviewMap.h"
 #include "view/ViewTestRegistry.h"
 
@@ -115,6 +116,52 @@ private slots:
         QVERIFY(map.ShowLayer(sim, traffic, density, false).isEmpty());
         QVERIFY(!map.HideLayer().isEmpty());
         QCOMPARE(map.Picture(), network);
+    }
+
+    // A layer read per road unit on a large grid is read a band of pixel columns per tick: each
+    // tick changes pixels of its band only, and a round of bands gives the picture a whole
+    // reading gives.
+    void heatmapBandsAddUpToTheWholePicture() {
+        CDoc doc;
+        doc.ResizeGrid(40, 10);
+        AddRoadRow(doc, 2);
+        AddRoadRow(doc, 7);
+        CMtRandom random(3);
+        CSimulation sim(random);
+        sim.AllocSimArrays(doc.m_width, doc.m_height);
+        sim.BuildUnitGraph(doc);
+        sim.SetUnitCounters(true);
+        CHeatmapLayer occupancy;
+        COverviewMap banded;
+        banded.SetRoadsPerBand(40);
+        banded.DrawNetwork(doc);
+        COverviewMap whole;
+        whole.DrawNetwork(doc);
+        TrafficSnapshot traffic;
+        for (int i = 0; i < 60; ++i)
+            sim.Step();
+        traffic.Take(sim, true);
+        banded.ShowLayer(sim, traffic, occupancy, true);
+        QVERIFY(banded.Bands() > 2);
+        for (int i = 0; i < 60; ++i)
+            sim.Step();
+        traffic.Take(sim, true);
+        whole.ShowLayer(sim, traffic, occupancy, true);
+        const int p = banded.PixelsPerCell();
+        int changedBands = 0;
+        for (int b = 0; b < banded.Bands(); ++b) {
+            const QImage before = banded.Picture().copy();
+            const QRect changed = banded.ShowLayer(sim, traffic, occupancy, false);
+            changedBands += changed.isEmpty() ? 0 : 1;
+            // Nothing outside the changed rectangle moved, and it is narrower than the picture.
+            QVERIFY(changed.width() < banded.Picture().width());
+            for (int y = 0; y < before.height(); y += p)
+                for (int x = 0; x < before.width(); x += p)
+                    if (!changed.contains(x, y))
+                        QCOMPARE(banded.Picture().pixel(x, y), before.pixel(x, y));
+        }
+        QVERIFY(changedBands > 1);
+        QCOMPARE(banded.Picture(), whole.Picture());
     }
 
     void densityColours() {
