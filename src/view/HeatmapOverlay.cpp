@@ -4,6 +4,7 @@
 #include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegion>
@@ -31,6 +32,10 @@ constexpr std::array<std::array<int, 3>, 9> ViridisStops{{{68, 1, 84},
 
 // Opacity of the tint: the cars stay visible under it.
 constexpr int TintAlpha = 170;
+
+QString SinceText(std::int64_t elapsed) {
+    return QCoreApplication::translate("CHeatmapOverlay", "depuis %1 pas").arg(elapsed);
+}
 
 // Source-over of a premultiplied colour on an opaque pixel, rounded as the raster painter
 // rounds: each channel of dst times `keep` / 255, plus the colour.
@@ -82,9 +87,12 @@ QRgb CHeatmapOverlay::Viridis(double t) {
 
 QString CHeatmapOverlay::MeasureName(HeatmapMeasure measure) {
     switch (measure) {
-    case HeatmapMeasure::Occupancy: return QStringLiteral("Occupation");
-    case HeatmapMeasure::Stopped: return QStringLiteral("Temps d'arrêt");
-    case HeatmapMeasure::Passages: return QStringLiteral("Passages par pas");
+    case HeatmapMeasure::Occupancy:
+        return QCoreApplication::translate("CHeatmapOverlay", "Occupation");
+    case HeatmapMeasure::Stopped:
+        return QCoreApplication::translate("CHeatmapOverlay", "Temps d'arrêt");
+    case HeatmapMeasure::Passages:
+        return QCoreApplication::translate("CHeatmapOverlay", "Passages par pas");
     case HeatmapMeasure::None: break;
     }
     return {};
@@ -251,7 +259,7 @@ QRect CHeatmapOverlay::LegendBox(const QPainter& painter, const FrameGeometry& g
     const QFontMetrics fm = painter.fontMetrics();
     const int line = fm.height();
     const QString title = MeasureName(m_measure);
-    const QString since = QStringLiteral("depuis %1 pas").arg(elapsed);
+    const QString since = SinceText(elapsed);
     const int width = std::max({140, fm.horizontalAdvance(title), fm.horizontalAdvance(since)}) + 16;
     const int height = 3 * line + 24;
     return QRect(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
@@ -262,9 +270,10 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
     const QFontMetrics fm = painter.fontMetrics();
     const int line = fm.height();
     const QString title = MeasureName(m_measure);
-    const QString since = QStringLiteral("depuis %1 pas").arg(elapsed);
-    const QString top = m_measure == HeatmapMeasure::Passages ? QString::number(m_top, 'g', 3)
-                                                              : QStringLiteral("100 %");
+    const QString since = SinceText(elapsed);
+    const QString top = m_measure == HeatmapMeasure::Passages
+                            ? QString::number(m_top, 'g', 3)
+                            : QCoreApplication::translate("CHeatmapOverlay", "100 %");
     const QRect box = LegendBox(painter, g, elapsed);
     const int width = box.width();
     painter.setPen(QColor(0, 0, 0, 120));
