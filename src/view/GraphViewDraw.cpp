@@ -55,10 +55,11 @@ QImage* DirectTarget(QPainter& painter, int scale, QPoint& offset) {
     return image;
 }
 
-void PaintSimulation(QPainter& painter, const QRegion& exposed, CSimFrame& frame, int scale) {
+void PaintSimulation(QPainter& painter, const QRegion& exposed, CSimFrame& frame, int scale,
+                     const CSimFrame::BandOverlay& overlay) {
     QPoint offset;
     if (QImage* target = DirectTarget(painter, scale, offset)) {
-        frame.Paint(*target, offset, exposed);
+        frame.Paint(*target, offset, exposed, overlay);
         return;
     }
     const QImage& picture = frame.PaintInFrame(exposed);
@@ -90,8 +91,19 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        PaintSimulation(painter, exposed, m_simFrame, g.scale);
-        m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
+        // The heatmap is blended into each band of the picture while it is at hand, when the
+        // window's pixels can be written directly; otherwise the painter draws it over them.
+        CSimFrame::BandOverlay tint;
+        const bool heatmap = m_heatmap.IsOn() && m_heatmap.BeginTint(g, m_sim.m_sim, m_sim.Traffic());
+        QPoint offset;
+        const bool direct = DirectTarget(painter, g.scale, offset) != nullptr;
+        if (heatmap && direct)
+            tint = [this](QImage& band, QPoint at, const QRect& window) { m_heatmap.Tint(band, at, window); };
+        PaintSimulation(painter, exposed, m_simFrame, g.scale, tint);
+        if (heatmap && direct)
+            m_heatmap.PaintLegendOver(painter, exposed);
+        else if (heatmap)
+            m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
         return;
     }
     if (m_simFrame.HasBackground())

@@ -7,10 +7,15 @@
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -27,6 +32,46 @@ constexpr std::array<std::array<int, 3>, 9> ViridisStops{{{68, 1, 84},
 
 // Opacity of the tint: the cars stay visible under it.
 constexpr int TintAlpha = 170;
+
+QString SinceText(std::int64_t elapsed) {
+    return QCoreApplication::translate("CHeatmapOverlay", "depuis %1 pas").arg(elapsed);
+}
+
+// Source-over of a premultiplied colour on an opaque pixel, rounded as the raster painter
+// rounds: each channel of dst times `keep` / 255, plus the colour.
+inline QRgb Over(QRgb tint, quint32 keep, QRgb dst) {
+    quint32 rb = (dst & 0xff00ffu) * keep;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    quint32 ag = ((dst >> 8) & 0xff00ffu) * keep;
+    ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return tint + (ag | rb);
+}
+
+// Over() on a run of pixels, four at a time where the processor allows: the same rounding per
+// channel on 16-bit lanes.
+void BlendSpan(QRgb* line, int count, QRgb tint) {
+    const quint32 keep = 255u - qAlpha(tint);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i add = _mm_set1_epi32(static_cast<int>(tint));
+    const auto scale = [&](__m128i v) {
+        __m128i t = _mm_mullo_epi16(v, k);
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+        return _mm_srli_epi16(t, 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        const __m128i lo = scale(_mm_unpacklo_epi8(d, zero));
+        const __m128i hi = scale(_mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), add));
+    }
+#endif
+    for (; x < count; ++x)
+        line[x] = Over(tint, keep, line[x]);
+}
 
 } // namespace
 
@@ -68,13 +113,45 @@ void CHeatmapOverlay::FindTop(const TrafficSnapshot& traffic, std::int64_t elaps
     m_topMeasure = m_measure;
 }
 
-void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSimulation& graph,
-                            const TrafficSnapshot& traffic, bool legend) {
+const std::array<QRgb, 256>& CHeatmapOverlay::Tints() {
+    // Premultiplied tint of 256 steps of the scale, worked out once.
+    static const std::array<QRgb, 256> tints = [] {
+        std::array<QRgb, 256> t{};
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const QRgb c = Viridis(static_cast<double>(k) / 255.0);
+            t[k] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintAlpha));
+        }
+        return t;
+    }();
+    return tints;
+}
+
+std::int64_t UnitCounter::*CHeatmapOverlay::Field() const {
+    return m_measure == HeatmapMeasure::Occupancy ? &UnitCounter::occupiedSteps
+           : m_measure == HeatmapMeasure::Stopped ? &UnitCounter::stoppedSteps
+                                                  : &UnitCounter::passages;
+}
+
+bool CHeatmapOverlay::Prepare(const CSimulation& graph, const TrafficSnapshot& traffic, double& scale,
+                              std::int64_t& elapsed) {
     const std::vector<UnitCounter>& counters = traffic.unitCounters;
     if (!IsOn() || counters.empty() ||
         counters.size() != static_cast<std::size_t>(graph.ActiveUnitCount()))
+        return false;
+    elapsed = traffic.stats.time - traffic.unitCountersSince;
+    FindTop(traffic, std::max<std::int64_t>(elapsed, 1));
+    const double perStep = elapsed > 0 ? 1.0 / static_cast<double>(elapsed) : 0.0;
+    scale = perStep / m_top;
+    return true;
+}
+
+void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSimulation& graph,
+                            const TrafficSnapshot& traffic, bool legend) {
+    double scale = 0;
+    std::int64_t elapsed = 0;
+    if (!Prepare(graph, traffic, scale, elapsed))
         return;
-    const std::int64_t elapsed = traffic.stats.time - traffic.unitCountersSince;
+    const std::vector<UnitCounter>& counters = traffic.unitCounters;
     const int u = std::max(1, g.unitSize);
     const QRect visible = g.VisiblePicture();
     if (visible.isEmpty())
@@ -88,20 +165,8 @@ void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSi
     const QSize size(x1 - x0 + 1, y1 - y0 + 1);
     if (m_units.size() != size)
         m_units = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    FindTop(traffic, std::max<std::int64_t>(elapsed, 1));
-    const double perStep = elapsed > 0 ? 1.0 / static_cast<double>(elapsed) : 0.0;
-    const double scale = perStep / m_top;
-    const std::int64_t UnitCounter::*field = m_measure == HeatmapMeasure::Occupancy
-                                                 ? &UnitCounter::occupiedSteps
-                                             : m_measure == HeatmapMeasure::Stopped
-                                                 ? &UnitCounter::stoppedSteps
-                                                 : &UnitCounter::passages;
-    // Premultiplied tint, looked up from a table of 256 steps.
-    std::array<QRgb, 256> tint{};
-    for (std::size_t k = 0; k < tint.size(); ++k) {
-        const QRgb c = Viridis(static_cast<double>(k) / 255.0);
-        tint[k] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintAlpha));
-    }
+    const std::int64_t UnitCounter::*field = Field();
+    const std::array<QRgb, 256>& tint = Tints();
     for (int y = y0; y <= y1; ++y) {
         auto* row = reinterpret_cast<QRgb*>(m_units.scanLine(y - y0));
         for (int x = x0; x <= x1; ++x) {
@@ -124,19 +189,93 @@ void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSi
         PaintLegend(painter, g, elapsed);
 }
 
+bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph, const TrafficSnapshot& traffic) {
+    m_tint = {};
+    if (!Prepare(graph, traffic, m_tint.scale, m_tint.elapsed))
+        return false;
+    m_tint.geometry = g;
+    m_tint.graph = &graph;
+    m_tint.counters = traffic.unitCounters.data();
+    m_tint.field = Field();
+    return true;
+}
+
+void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
+    if (m_tint.graph == nullptr)
+        return;
+    const FrameGeometry& g = m_tint.geometry;
+    const CSimulation& graph = *m_tint.graph;
+    const std::array<QRgb, 256>& tint = Tints();
+    const int u = std::max(1, g.unitSize);
+    const int s = std::max(1, g.scale);
+    // View pixels of the picture within the rectangle, then the units they fall in.
+    const QRect r = window.translated(g.origin) & g.VisiblePicture();
+    if (r.isEmpty())
+        return;
+    const int ux0 = r.left() / u;
+    const int ux1 = std::min(graph.UnitWidth() - 1, r.right() / u);
+    const int uy0 = r.top() / u;
+    const int uy1 = std::min(graph.UnitHeight() - 1, r.bottom() / u);
+    if (ux1 < ux0 || uy1 < uy0)
+        return;
+    const QRect device(0, 0, target.width(), target.height());
+    const int left = std::max(0, (r.left() - g.origin.x()) * s + offset.x());
+    const int right = std::min(device.right(), (r.right() + 1 - g.origin.x()) * s + offset.x() - 1);
+    for (int uy = uy0; uy <= uy1; ++uy) {
+        // One run of device pixels per unit of the row: the same for each device row.
+        m_runs.clear();
+        for (int ux = ux0; ux <= ux1; ++ux) {
+            const int road = graph.RoadIndex(ux, uy);
+            if (road < 0)
+                continue;
+            const double t = static_cast<double>(m_tint.counters[road].*m_tint.field) * m_tint.scale;
+            const int first = std::max(left, (ux * u - g.origin.x()) * s + offset.x());
+            const int last = std::min(right, ((ux + 1) * u - g.origin.x()) * s + offset.x() - 1);
+            if (first <= last)
+                m_runs.push_back({first, last - first + 1,
+                                  tint[static_cast<std::size_t>(std::clamp(t, 0.0, 1.0) * 255.0 + 0.5)]});
+        }
+        if (m_runs.empty())
+            continue;
+        const int top = std::max(0, (std::max(r.top(), uy * u) - g.origin.y()) * s + offset.y());
+        const int bottom = std::min(device.bottom(),
+                                    (std::min(r.bottom(), uy * u + u - 1) + 1 - g.origin.y()) * s + offset.y() - 1);
+        for (int dy = top; dy <= bottom; ++dy) {
+            auto* line = reinterpret_cast<QRgb*>(target.scanLine(dy));
+            for (const Run& run : m_runs)
+                BlendSpan(line + run.first, run.count, run.tint);
+        }
+    }
+}
+
+void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region) {
+    if (m_tint.graph == nullptr)
+        return;
+    if (region.intersects(LegendBox(painter, m_tint.geometry, m_tint.elapsed)))
+        PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
+}
+
+QRect CHeatmapOverlay::LegendBox(const QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) const {
+    const QFontMetrics fm = painter.fontMetrics();
+    const int line = fm.height();
+    const QString title = MeasureName(m_measure);
+    const QString since = SinceText(elapsed);
+    const int width = std::max({140, fm.horizontalAdvance(title), fm.horizontalAdvance(since)}) + 16;
+    const int height = 3 * line + 24;
+    return QRect(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
+}
+
 void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {
     painter.save();
     const QFontMetrics fm = painter.fontMetrics();
     const int line = fm.height();
     const QString title = MeasureName(m_measure);
-    const QString since =
-        QCoreApplication::translate("CHeatmapOverlay", "depuis %1 pas").arg(elapsed);
+    const QString since = SinceText(elapsed);
     const QString top = m_measure == HeatmapMeasure::Passages
                             ? QString::number(m_top, 'g', 3)
                             : QCoreApplication::translate("CHeatmapOverlay", "100 %");
-    const int width = std::max({140, fm.horizontalAdvance(title), fm.horizontalAdvance(since)}) + 16;
-    const int height = 3 * line + 24;
-    const QRect box(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
+    const QRect box = LegendBox(painter, g, elapsed);
+    const int width = box.width();
     painter.setPen(QColor(0, 0, 0, 120));
     painter.setBrush(QColor(255, 255, 255, 225));
     painter.drawRect(box);

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "view/SimFrame.h"
+
 #include <QImage>
 #include <QRgb>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CSimulation;
 class QPainter;
-struct FrameGeometry;
+class QRegion;
 struct TrafficSnapshot;
+struct UnitCounter;
 
 // What the heatmap of a running simulation shows for each road unit, from the per-unit counters
 // since counting started.
@@ -24,8 +29,10 @@ enum class HeatmapMeasure {
 // Tints the road units of a running simulation by their value on the viridis scale, over the
 // traffic, with a small legend. The values come from the run's picture copy (never from the
 // simulation a worker may be stepping); the simulation only tells where its road units lie, which
-// does not change while it runs. Only the visible units are read: one pixel per unit into a
-// small image, scaled up by the painter, so the cost follows the window, not the circuit.
+// does not change while it runs. Only the units under the pixels drawn are read, so the cost
+// follows the window, not the circuit: blended into the window's picture band by band as it is
+// put together where its pixels can be written directly, else one pixel per unit into a small
+// image scaled up by the painter.
 class CHeatmapOverlay {
 public:
     void SetMeasure(HeatmapMeasure measure) { m_measure = measure; }
@@ -36,6 +43,15 @@ public:
     // false leaves the legend out (a picture drawn band by band).
     void Paint(QPainter& painter, const FrameGeometry& geometry, const CSimulation& graph,
                const TrafficSnapshot& traffic, bool legend = true);
+    // The same tint blended straight into the window's picture, for a picture put together band
+    // by band: BeginTint reads where and what to draw (false: nothing); Tint blends the
+    // rectangle `window` (window pixels) into `target` (RGB32 or premultiplied ARGB32, opaque),
+    // where the window's top-left pixel is the device pixel `offset`, with the pixels Paint
+    // would give; PaintLegendOver draws the legend if `region` meets it. The simulation and
+    // traffic must outlive the calls that follow BeginTint.
+    bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
+    void Tint(QImage& target, QPoint offset, const QRect& window);
+    void PaintLegendOver(QPainter& painter, const QRegion& region);
 
     // The colour of t in [0, 1] on the viridis scale (perceptually uniform).
     static QRgb Viridis(double t);
@@ -44,10 +60,33 @@ public:
     double ScaleTop() const { return m_top; }
 
 private:
+    // What a unit's count is multiplied by to give its index in the tint table; false when
+    // nothing is to be drawn.
+    bool Prepare(const CSimulation& graph, const TrafficSnapshot& traffic, double& scale,
+                 std::int64_t& elapsed);
+    std::int64_t UnitCounter::*Field() const;
+    static const std::array<QRgb, 256>& Tints();
+    QRect LegendBox(const QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed) const;
     void FindTop(const TrafficSnapshot& traffic, std::int64_t elapsed);
     void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
 
     HeatmapMeasure m_measure = HeatmapMeasure::None;
+    // What BeginTint read, for the Tint calls that follow it.
+    struct TintState {
+        FrameGeometry geometry;
+        const CSimulation* graph = nullptr;
+        const UnitCounter* counters = nullptr;
+        std::int64_t UnitCounter::*field = nullptr;
+        double scale = 0;
+        std::int64_t elapsed = 0;
+    };
+    struct Run {
+        int first;
+        int count;
+        QRgb tint;
+    };
+    TintState m_tint;
+    std::vector<Run> m_runs; // reused
     QImage m_units; // one pixel per visible unit, reused
     // Passages have no natural top: the largest rate in the network, worked out again when the
     // simulation time changes.

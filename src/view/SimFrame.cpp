@@ -143,7 +143,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
 // region holds thousands of them: the rows are written by hand. Each band of a rectangle is put
 // together in a buffer that stays in the cache, then written to the target once, so that the
 // target's memory is written as by a plain copy and never read.
-void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) const {
+void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay) const {
     if (m_background.isNull() || target.isNull())
         return;
     const int s = m_geometry.scale;
@@ -173,6 +173,8 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) cons
             const QRect r = band.translated(o) & visible;
             if (!r.isEmpty())
                 PaintTraffic(m_band, QPoint(-x0, -y0), r);
+            if (overlay)
+                overlay(m_band, QPoint(-x0, -y0), band);
             for (int k = 0; k < rows; ++k)
                 StreamRow(reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y0 + k + offset.y()) * stride) + x0 + offset.x(),
                           reinterpret_cast<const QRgb*>(buffer + static_cast<qsizetype>(k) * via), width);

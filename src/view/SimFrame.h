@@ -57,7 +57,10 @@ public:
     // Draws `region` (window pixels) of the picture as last updated into `target`, where the
     // window's top-left pixel is the device pixel `offset` (a multiple of the scale): the
     // background, the lights in list order and the cars column by column, as a whole frame.
-    void Paint(QImage& target, QPoint offset, const QRegion& region) const;
+    // `overlay`, when given, draws over each band of rows before it is written: the band's
+    // image, the device pixel of the window's top-left corner in it, and the band in window pixels.
+    using BandOverlay = std::function<void(QImage& band, QPoint offset, const QRect& window)>;
+    void Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay = {}) const;
     // The same drawn into an image of the window's size, for a painter that cannot be written
     // to directly; the image is kept for the next call.
     const QImage& PaintInFrame(const QRegion& region);

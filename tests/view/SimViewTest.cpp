@@ -1,7 +1,11 @@
 // The view while its simulation runs, and the run and log commands that need a window.
 #include "sim/RunFixtures.h"
+#include "sim/Random.h"
+#include "sim/Simulation.h"
+#include "sim/TrafficSnapshot.h"
 #include "support/ModelFixtures.h"
 #include "support/CityBuilder.h"
+#include "view/HeatmapOverlay.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
 #include "view/ViewTestRegistry.h"
@@ -12,11 +16,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <tuple>
@@ -240,6 +246,71 @@ private slots:
             }
         }
         QVERIFY(seen > 10);
+    }
+
+    void heatmapBlendedIntoBandsAsThePainterDrawsIt_data() {
+        QTest::addColumn<int>("measure");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QPoint>("origin");
+        QTest::newRow("occupancy, aligned") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(0, 0);
+        QTest::newRow("stopped, mid-unit") << int(HeatmapMeasure::Stopped) << 1 << QPoint(13, 5);
+        QTest::newRow("passages, two device pixels a pixel") << int(HeatmapMeasure::Passages) << 2 << QPoint(27, 3);
+    }
+    // The window's picture gets the tint blended into each band of rows as it is put together;
+    // the pixels must be those of the painter's scaled image over the whole picture, also
+    // where a unit is cut by the window's edge or by a band.
+    void heatmapBlendedIntoBandsAsThePainterDrawsIt() {
+        QFETCH(int, measure);
+        QFETCH(int, scale);
+        QFETCH(QPoint, origin);
+        CityOptions options;
+        options.roadLength = 2;
+        options.columns = 4;
+        options.rows = 4;
+        const std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        CMtRandom random(7);
+        CSimulation sim(random);
+        sim.BuildUnitGraph(*doc);
+        sim.SetUnitCounters(true);
+        for (int i = 0; i < 60; ++i)
+            sim.Step();
+        TrafficSnapshot traffic;
+        traffic.Take(sim, true);
+        FrameGeometry g;
+        g.unitSize = 8;
+        g.scale = scale;
+        g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
+        g.origin = origin;
+        g.size = QSize(std::min(150, g.picture.width() - origin.x() + 7), 70); // past the picture's right edge
+        // Every pixel different, so that a pixel blended at the wrong place shows.
+        QImage base(g.size * scale, QImage::Format_RGB32);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x)
+                base.setPixel(x, y, qRgb((x * 7) % 256, (y * 11) % 256, (x + y) % 256));
+        CHeatmapOverlay overlay;
+        overlay.SetMeasure(static_cast<HeatmapMeasure>(measure));
+
+        QImage painted = base;
+        {
+            QPainter painter(&painted);
+            painter.scale(scale, scale);
+            overlay.Paint(painter, g, sim, traffic, false);
+        }
+        QVERIFY(painted != base);
+
+        QVERIFY(overlay.BeginTint(g, sim, traffic));
+        constexpr int Rows = 8;
+        QImage band(base.width(), Rows * scale, QImage::Format_RGB32);
+        for (int top = 0; top < g.size.height(); top += Rows) {
+            const int rows = std::min(Rows, g.size.height() - top);
+            for (int k = 0; k < rows * scale; ++k)
+                std::memcpy(band.scanLine(k), base.constScanLine(top * scale + k), static_cast<std::size_t>(base.bytesPerLine()));
+            overlay.Tint(band, QPoint(0, -top * scale), QRect(0, top, g.size.width(), rows));
+            for (int k = 0; k < rows * scale; ++k)
+                QVERIFY2(std::memcmp(band.constScanLine(k), painted.constScanLine(top * scale + k),
+                                     static_cast<std::size_t>(base.bytesPerLine())) == 0,
+                         qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
+        }
     }
 
     // During a run the left button does nothing but with the hand.
