@@ -79,6 +79,7 @@ void CSimFrame::Release() {
     m_background = QImage();
     m_frame = QImage();
     m_band = QImage();
+    m_row = {};
     m_cars.clear();
     m_carsRead.clear();
     m_lights.clear();
@@ -171,6 +172,10 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) cons
                 CopyRow(reinterpret_cast<QRgb*>(buffer + static_cast<qsizetype>(k) * via),
                         reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y0 + k) * from) + x0, width);
             const QRect r = band.translated(o) & visible;
+            if (!m_composeInBands && NoLightMeets(r)) {
+                ComposeBandByRows(target, offset, band, r);
+                continue;
+            }
             if (!r.isEmpty())
                 PaintTraffic(m_band, QPoint(-x0, -y0), r);
             for (int k = 0; k < rows; ++k)
@@ -181,6 +186,90 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) cons
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
+}
+
+bool CSimFrame::NoLightMeets(const QRect& r) const {
+    if (m_visibleLights.empty() || r.isEmpty())
+        return true;
+    LightsMeeting(r, m_meeting);
+    return m_meeting.empty();
+}
+
+namespace {
+inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+} // namespace
+
+// Without a light, a row of the band is the background with the car squares crossing it laid
+// over: each row is put together in a buffer that stays in the first-level cache (a row without a
+// car goes straight out), and the squares crossing a row are found once for all the rows they
+// cross alike.
+void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const {
+    const int s = m_geometry.scale;
+    const QPoint o = m_geometry.origin;
+    const int x0 = band.left() * s;
+    const int width = band.width() * s;
+    const qsizetype stride = target.bytesPerLine();
+    const qsizetype from = m_background.bytesPerLine();
+    uchar* const bits = target.bits();
+    const uchar* const background = m_background.constBits();
+    if (m_row.size() < static_cast<std::size_t>(width))
+        m_row.resize(static_cast<std::size_t>(width));
+    const int u = std::max(1, m_geometry.unitSize);
+    const int a = CTrafficPainter::ImageOffset(u);
+    const int p = CTrafficPainter::PictureSize;
+    const QRect near = r.isEmpty() ? QRect()
+                                   : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                                         m_units;
+    const auto height = static_cast<std::size_t>(m_units.height());
+    int spansTop = 1;
+    int spansBottom = 0; // the unit rows whose squares m_spans was found for
+    bool spansValid = false;
+    for (int vy = band.top(); vy <= band.bottom(); ++vy) {
+        // The unit rows whose square crosses this picture row, in the units in sight.
+        const int py = vy + o.y();
+        int top = 1;
+        int bottom = 0;
+        if (!near.isEmpty() && py >= r.top() && py <= r.bottom()) {
+            top = std::max(FloorDiv(py - a - p, u) + 1, near.top());
+            bottom = std::min(FloorDiv(py - a, u), near.bottom());
+        }
+        if (!spansValid || top != spansTop || bottom != spansBottom) {
+            m_spans.clear();
+            if (top <= bottom) {
+                for (int ux = near.left(); ux <= near.right(); ++ux) {
+                    const int left = std::max(ux * u + a, r.left());
+                    const int right = std::min(ux * u + a + p, r.right() + 1);
+                    if (left >= right)
+                        continue;
+                    // Column by column, the lowest square drawn last.
+                    const std::int8_t* column = m_cars.data() + static_cast<std::size_t>(ux - m_units.left()) * height -
+                                                m_units.top();
+                    int uy = bottom;
+                    while (uy >= top && column[uy] == CTrafficPainter::NoCar)
+                        --uy;
+                    if (uy < top)
+                        continue;
+                    const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
+                    m_spans.push_back({(left - o.x()) * s - x0, (right - left) * s, colour});
+                }
+            }
+            spansTop = top;
+            spansBottom = bottom;
+            spansValid = true;
+        }
+        for (int y = vy * s, end = y + s; y < end; ++y) {
+            const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;
+            QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
+            if (m_spans.empty()) {
+                StreamRow(out, under, width);
+                continue;
+            }
+            CopyRow(m_row.data(), under, width);
+            for (const CarSpan& span : m_spans)
+                FillRow(m_row.data() + span.x, span.colour, span.width);
+            StreamRow(out, m_row.data(), width);
+        }
+    }
 }
 
 const QImage& CSimFrame::PaintInFrame(const QRegion& region) {

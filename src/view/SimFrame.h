@@ -70,6 +70,10 @@ public:
     // Rows of the window put together at a time before they are written to the window.
     static constexpr int ComposeRows = 8;
 
+    // Puts every band together in the band buffer, lights or not (the plain way, for comparing
+    // pictures).
+    void SetComposeInBands(bool inBands) { m_composeInBands = inBands; }
+
 private:
     void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
     void ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const;
@@ -78,6 +82,10 @@ private:
     // whose square meets r, over the background already there.
     void PaintTraffic(QImage& target, QPoint offset, const QRect& r) const;
     void PaintCars(QImage& target, QPoint offset, const QRect& r) const;
+    bool NoLightMeets(const QRect& r) const;
+    // Draws `band` (window pixels) of the frame row by row straight into `target`; `r` is its
+    // part within the picture, which no light meets.
+    void ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const;
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
@@ -85,12 +93,22 @@ private:
 
     CViewResources& m_resources;
     bool m_valid = false;
+    bool m_composeInBands = false;
     FrameGeometry m_geometry;
     QImage m_background;
     QImage m_frame; // only for painters that cannot be written to directly
     // A band of the picture put together in the cache before it is written out once.
     mutable QImage m_band;
     mutable std::vector<std::int32_t> m_meeting;
+    // One row of the frame being put together, and the car squares crossing it (device pixels
+    // from the row's left end).
+    struct CarSpan {
+        int x;
+        int width;
+        QRgb colour;
+    };
+    mutable std::vector<QRgb> m_row;
+    mutable std::vector<CarSpan> m_spans;
     std::vector<SimLight> m_shownLights; // as last read
     // The units whose car may show, and for each (column by column) the colour index of the
     // car drawn there, or -1.
