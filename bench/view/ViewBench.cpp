@@ -245,7 +245,7 @@ private slots:
         CSimulation& sim = m_view->Sim().m_sim;
         FrameGeometry g;
         g.size = QSize(3840, 2160);
-        g.unitSize = 16;
+        g.unitSize = 8; // two units a cell at cell size 16
         g.picture = QSize(1000 * 16, 1000 * 16);
         const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
             canvas.Fill(canvas.Clip(), 0xff808080u);

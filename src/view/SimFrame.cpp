@@ -73,6 +73,27 @@ inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
 #endif
 }
 
+// Writes a row of the background with the cars' row laid over it (a car pixel is opaque, a pixel
+// without a car is 0), past the cache as StreamRow does.
+inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = cars[i] != 0 ? cars[i] : under[i];
+        ++i;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        const __m128i none = _mm_cmpeq_epi32(c, zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(c, _mm_and_si128(none, b)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = cars[i] != 0 ? cars[i] : under[i];
+}
+
 } // namespace
 
 void CSimFrame::Release() {
@@ -200,9 +221,9 @@ inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b);
 } // namespace
 
 // Without a light, a row of the band is the background with the car squares crossing it laid
-// over: each row is put together in a buffer that stays in the first-level cache (a row without a
-// car goes straight out), and the squares crossing a row are found once for all the rows they
-// cross alike.
+// over. The squares crossing a row are laid out once in a row of their own, in the first-level
+// cache, for all the rows they cross alike; each row then goes out in one pass over the
+// background (a row without a car as a plain copy).
 void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const {
     const int s = m_geometry.scale;
     const QPoint o = m_geometry.origin;
@@ -253,6 +274,10 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
                     m_spans.push_back({(left - o.x()) * s - x0, (right - left) * s, colour});
                 }
             }
+            // The cars of these rows laid out once, over nothing.
+            std::fill_n(m_row.data(), width, QRgb{0});
+            for (const CarSpan& span : m_spans)
+                FillRow(m_row.data() + span.x, span.colour, span.width);
             spansTop = top;
             spansBottom = bottom;
             spansValid = true;
@@ -264,10 +289,7 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
                 StreamRow(out, under, width);
                 continue;
             }
-            CopyRow(m_row.data(), under, width);
-            for (const CarSpan& span : m_spans)
-                FillRow(m_row.data() + span.x, span.colour, span.width);
-            StreamRow(out, m_row.data(), width);
+            StreamOver(out, under, m_row.data(), width);
         }
     }
 }
@@ -467,7 +489,19 @@ QRegion CSimFrame::DirtyRegion() const {
     for (int row = 0; row < m_blockRows; ++row) {
         const std::uint8_t* line = m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns);
         const std::size_t start = rects.size();
-        int col = 0;
+        // A row broken into many short pieces is drawn whole: a row is written at the speed of a
+        // copy only in long runs of whole cache lines, and each piece costs its own set-up.
+        int pieces = 0;
+        int dirty = 0;
+        for (int col = 0; col < m_blockColumns; ++col) {
+            dirty += line[col];
+            pieces += line[col] != 0 && (col == 0 || line[col - 1] == 0) ? 1 : 0;
+        }
+        if (pieces > WholeRowPieces || (dirty > 0 && dirty * 2 >= m_blockColumns)) {
+            rects.emplace_back(0, row * BlockSize, m_blockColumns * BlockSize, BlockSize);
+            pieces = m_blockColumns; // nothing more to find in this row
+        }
+        int col = pieces == m_blockColumns ? m_blockColumns : 0;
         while (col < m_blockColumns) {
             if (line[col] == 0) {
                 ++col;

@@ -65,6 +65,8 @@ public:
     // Granularity of the part of the window said to have changed: small enough to leave out
     // most of the still cars, large enough to keep the region to a few thousand rectangles.
     static constexpr int BlockSize = 8;
+    // Above this many separate pieces, a row of blocks is drawn again whole.
+    static constexpr int WholeRowPieces = 16;
     // Rows of the window drawn at a time when the whole frame is drawn.
     static constexpr int BandHeight = 32;
     // Rows of the window put together at a time before they are written to the window.
