@@ -6,6 +6,7 @@
 #include "view/ViewColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -181,6 +182,7 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region) cons
     uchar* const bits = target.bits();
     uchar* const buffer = m_band.bits();
     const uchar* const background = m_background.constBits();
+    m_layerValid = false; // the cars may have moved since the last call
     for (const QRect& exposed : region) {
         const QRect all = exposed & reach;
         for (int top = all.top(); top <= all.bottom(); top += ComposeRows) {
@@ -242,9 +244,10 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
                                    : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
                                          m_units;
     const auto height = static_cast<std::size_t>(m_units.height());
-    int spansTop = 1;
-    int spansBottom = 0; // the unit rows whose squares m_spans was found for
-    bool spansValid = false;
+    // The row of cars is kept from the band above when it was laid out for the same columns.
+    const std::array<int, 4> columns{x0, width, r.left(), r.right()};
+    bool spansValid = m_layerValid && columns == m_layerColumns;
+    m_layerColumns = columns;
     for (int vy = band.top(); vy <= band.bottom(); ++vy) {
         // The unit rows whose square crosses this picture row, in the units in sight.
         const int py = vy + o.y();
@@ -254,7 +257,7 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             top = std::max(FloorDiv(py - a - p, u) + 1, near.top());
             bottom = std::min(FloorDiv(py - a, u), near.bottom());
         }
-        if (!spansValid || top != spansTop || bottom != spansBottom) {
+        if (!spansValid || top != m_layerTop || bottom != m_layerBottom) {
             m_spans.clear();
             if (top <= bottom) {
                 for (int ux = near.left(); ux <= near.right(); ++ux) {
@@ -278,9 +281,10 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             std::fill_n(m_row.data(), width, QRgb{0});
             for (const CarSpan& span : m_spans)
                 FillRow(m_row.data() + span.x, span.colour, span.width);
-            spansTop = top;
-            spansBottom = bottom;
+            m_layerTop = top;
+            m_layerBottom = bottom;
             spansValid = true;
+            m_layerValid = true;
         }
         for (int y = vy * s, end = y + s; y < end; ++y) {
             const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;

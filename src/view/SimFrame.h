@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -111,6 +112,11 @@ private:
     };
     mutable std::vector<QRgb> m_row;
     mutable std::vector<CarSpan> m_spans;
+    // What m_row was laid out for: the unit rows, and the band's device columns and picture columns.
+    mutable bool m_layerValid = false;
+    mutable int m_layerTop = 1;
+    mutable int m_layerBottom = 0;
+    mutable std::array<int, 4> m_layerColumns{};
     std::vector<SimLight> m_shownLights; // as last read
     // The units whose car may show, and for each (column by column) the colour index of the
     // car drawn there, or -1.
