@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QIcon>
@@ -8,16 +9,17 @@
 
 void ShowAboutBox(QWidget* parent) {
     QDialog box(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box.setWindowTitle(QStringLiteral("À propos de Trafilane"));
+    box.setWindowTitle(QCoreApplication::translate("Trafilane", "À propos de Trafilane"));
 
     auto* icon = new QLabel(&box);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/trafilane.svg")).pixmap(32, 32));
     auto* product = new QLabel(QStringLiteral("Trafilane 1.0"), &box);
     product->setTextFormat(Qt::PlainText);
-    auto* author = new QLabel(QStringLiteral("Dessin de réseaux routiers et simulation\n"
-                                             "de la circulation sur une grille de cellules.\n"
-                                             "Morvane, tous droits réservés."),
-                              &box);
+    auto* author = new QLabel(
+        QCoreApplication::translate("Trafilane", "Dessin de réseaux routiers et simulation\n"
+                                                 "de la circulation sur une grille de cellules.\n"
+                                                 "Morvane, tous droits réservés."),
+        &box);
     author->setTextFormat(Qt::PlainText);
     auto* ok = new QPushButton(QStringLiteral("OK"), &box);
     ok->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ChildFrame.h"
+#include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "app/PropDlg.h"
@@ -12,19 +13,29 @@
 #include "view/CommandIds.h"
 #include "view/GraphView.h"
 
-#include <QKeyEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
-
 #include <clocale>
 
 CApp* theApp = nullptr;
 
 // The pictures are compiled into the static library; this keeps the linker from dropping them.
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
+namespace {
+
+// Texts of the core shown as they stand; listed here so that they are translated.
+[[maybe_unused]] constexpr const char* CoreTexts[] = {
+    QT_TRANSLATE_NOOP("Trafilane",
+                      "Il reste des erreurs dans le réseau. Veuillez les corriger avant "
+                      "de commencer la simulation."),
+};
+
+} // namespace
 
 CApp::CApp(int& argc, char** argv)
     : QApplication(argc, argv), m_defaultProps(m_editTools.defaultProps),
@@ -49,11 +60,44 @@ CApp::~CApp() {
 }
 
 void CApp::LoadQtTranslations() {
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    auto* translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_fr"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    m_language = InstallTranslations(*this);
+}
+
+Language InstallTranslations(QCoreApplication& app) {
+    Language language = CAppSettings::ReadLanguage().value_or(Language::French);
+    if (const std::optional<Language> chosen = LanguageOption(QCoreApplication::arguments()))
+        language = *chosen;
+    const bool english = language == Language::English;
+    QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                : QLocale(QLocale::French, QLocale::France));
+    // Qt's own dialogs and buttons, then the program's texts (French is their source language).
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(english ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_fr"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    if (english) {
+        auto* ownTexts = new QTranslator(&app);
+        if (ownTexts->load(QStringLiteral(":/i18n/trafilane_en.qm")))
+            QCoreApplication::installTranslator(ownTexts);
+    }
+    return language;
+}
+
+std::optional<Language> LanguageOption(const QStringList& arguments) {
+    std::optional<Language> chosen;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString code;
+        if (arguments[i] == QLatin1String("--lang") && i + 1 < arguments.size())
+            code = arguments[++i];
+        else if (arguments[i].startsWith(QLatin1String("--lang=")))
+            code = arguments[i].mid(7);
+        else
+            continue;
+        Language language = Language::French;
+        if (LanguageFromCode(code.toStdString(), language))
+            chosen = language;
+    }
+    return chosen;
 }
 
 bool CApp::InitInstance(const QStringList& files) {
@@ -199,7 +243,7 @@ bool CApp::AskGridSize(GridSizeRequest& request) {
 }
 
 void CApp::ShowError(const char* message) {
-    m_prompts->ShowMessage(m_mainFrame.get(), QString::fromUtf8(message));
+    m_prompts->ShowMessage(m_mainFrame.get(), TrText(message));
 }
 
 // --- Commands ------------------------------------------------------------------------------------

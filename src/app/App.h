@@ -2,6 +2,7 @@
 
 #include "app/RecentFileList.h"
 #include "model/DocObserver.h"
+#include "model/Language.h"
 #include "model/NodeProps.h"
 #include "view/CmdTarget.h"
 #include "view/DocCommands.h"
@@ -9,7 +10,6 @@
 #include "view/ViewShell.h"
 
 #include <QApplication>
-
 #include <memory>
 
 class CDoc;
@@ -43,6 +43,9 @@ public:
     // The view of the active circuit window, or null.
     CGraphView* GetActiveGraphView() const;
     CDoc* GetActiveDocument() const;
+
+    // The language of this run: the one stored in the settings, or --lang; French by default.
+    Language UiLanguage() const { return m_language; }
 
     CMainFrame* MainFrame() const { return m_mainFrame.get(); }
     CDocTemplate& DocTemplate() { return *m_docTemplate; }
@@ -86,6 +89,7 @@ private:
     // Offers the copies that earlier runs left behind, one by one.
     void OfferRecoveredCircuits();
 
+    Language m_language = Language::French;
     CEditTools m_editTools;
     CRecentFileList m_recentFiles{RecentFileCount};
     std::unique_ptr<CQtPrompts> m_qtPrompts;
@@ -95,6 +99,12 @@ private:
     std::unique_ptr<CRecoveryFiles> m_recovery;
     bool m_idlePending = false;
 };
+
+// The language --lang asks for among the program's arguments ("--lang en", "--lang=fr"), if any.
+std::optional<Language> LanguageOption(const QStringList& arguments);
+// Chooses the interface's language (--lang, else the stored choice, else French), makes it the
+// default locale and installs Qt's and the program's translations for it.
+Language InstallTranslations(QCoreApplication& app);
 
 // The one application object, set while it exists.
 extern CApp* theApp;

@@ -95,3 +95,20 @@ void CAppSettings::WriteRecentFiles(const QStringList& files) {
     for (qsizetype i = 0; i < files.size(); ++i)
         store.setValue(QStringLiteral("File%1").arg(i + 1), files[i]);
 }
+
+std::optional<Language> CAppSettings::ReadLanguage() {
+    QSettings store = OpenStore();
+    store.beginGroup(QString::fromLatin1(SettingsGroup));
+    Language language = Language::French;
+    if (!LanguageFromCode(store.value(QStringLiteral("Language")).toString().toStdString(),
+                          language))
+        return std::nullopt;
+    return language;
+}
+
+void CAppSettings::WriteLanguage(Language language) {
+    QSettings store = OpenStore();
+    store.beginGroup(QString::fromLatin1(SettingsGroup));
+    store.setValue(QStringLiteral("Language"),
+                   language == Language::English ? QStringLiteral("en") : QStringLiteral("fr"));
+}

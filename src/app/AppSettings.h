@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/Language.h"
 #include "model/NodeProps.h"
 
 #include <QByteArray>
 #include <QStringList>
-
 #include <optional>
 
 // The per-user settings store: organisation "Morvane", application "Trafilane". The program
@@ -31,6 +31,10 @@ public:
     // next; nothing when none is stored.
     static std::optional<QByteArray> ReadMainWindowState();
     static void WriteMainWindowState(const QByteArray& state);
+
+    // The interface language chosen in the menu, applied at the next start; none when never chosen.
+    static std::optional<Language> ReadLanguage();
+    static void WriteLanguage(Language language);
 
     static QStringList ReadRecentFiles(int count);
     static void WriteRecentFiles(const QStringList& files);

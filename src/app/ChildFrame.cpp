@@ -1,6 +1,7 @@
 #include "app/ChildFrame.h"
 
 #include "app/App.h"
+#include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "view/CommandIds.h"
@@ -16,13 +17,14 @@ namespace {
 
 // The prompts of the window menu's entries, in the order the menu holds them.
 constexpr const char* SystemMenuPrompts[] = {
-    "Restaure la fenêtre à sa taille normale",     // restore
-    "Modifie la position de la fenêtre",           // move
-    "Modifie la taille de la fenêtre",             // size
-    "Affiche la fenêtre sous forme d'icône",       // minimise
-    "Affiche la fenêtre en plein écran",           // maximise
+    QT_TRANSLATE_NOOP("Trafilane", "Restaure la fenêtre à sa taille normale"), // restore
+    QT_TRANSLATE_NOOP("Trafilane", "Modifie la position de la fenêtre"),       // move
+    QT_TRANSLATE_NOOP("Trafilane", "Modifie la taille de la fenêtre"),         // size
+    QT_TRANSLATE_NOOP("Trafilane", "Affiche la fenêtre sous forme d'icône"),   // minimise
+    QT_TRANSLATE_NOOP("Trafilane", "Affiche la fenêtre en plein écran"),       // maximise
 };
-constexpr const char* CloseWindowPrompt = "Ferme la fenêtre active et propose l'enregistrement des documents";
+constexpr const char* CloseWindowPrompt = QT_TRANSLATE_NOOP(
+    "Trafilane", "Ferme la fenêtre active et propose l'enregistrement des documents");
 
 // A menu that pops up on its own sends the prompts of its entries to itself: they are passed on
 // to the main window's status bar.
@@ -67,7 +69,7 @@ QString CChildFrame::RunCaption() const {
     if (m_view == nullptr || !m_view->Sim().m_running)
         return {};
     const std::optional<std::uint32_t> seed = m_view->Sim().ShownSeed();
-    return seed ? QStringLiteral(" (graine %1)").arg(*seed) : QString();
+    return seed ? TrText(QT_TRANSLATE_NOOP("Trafilane", " (graine %1)")).arg(*seed) : QString();
 }
 
 // The window menu: prompts for its entries, and the next and previous windows as the
@@ -82,21 +84,24 @@ void CChildFrame::SetUpSystemMenu() {
         if (a->isSeparator())
             continue;
         if (n < std::size(SystemMenuPrompts))
-            a->setStatusTip(QString::fromUtf8(SystemMenuPrompts[n]));
+            a->setStatusTip(TrText(SystemMenuPrompts[n]));
         close = a; // the last entry
         ++n;
     }
     if (close == nullptr)
         return;
-    close->setStatusTip(QString::fromUtf8(CloseWindowPrompt));
-    QAction* next = new QAction(QStringLiteral("Fenêtre sui&vante"), menu);
-    next->setStatusTip(QStringLiteral("Bascule vers la fenêtre de document suivante"));
+    close->setStatusTip(TrText(CloseWindowPrompt));
+    QAction* next = new QAction(TrText(QT_TRANSLATE_NOOP("Trafilane", "Fenêtre sui&vante")), menu);
+    next->setStatusTip(
+        TrText(QT_TRANSLATE_NOOP("Trafilane", "Bascule vers la fenêtre de document suivante")));
     connect(next, &QAction::triggered, this, [this] {
         if (mdiArea() != nullptr)
             mdiArea()->activateNextSubWindow();
     });
-    QAction* previous = new QAction(QStringLiteral("Fenêtre &précédente"), menu);
-    previous->setStatusTip(QStringLiteral("Bascule vers la fenêtre de document précédente"));
+    QAction* previous =
+        new QAction(TrText(QT_TRANSLATE_NOOP("Trafilane", "Fenêtre &précédente")), menu);
+    previous->setStatusTip(TrText(
+        QT_TRANSLATE_NOOP("Trafilane", "Bascule vers la fenêtre de document précédente")));
     connect(previous, &QAction::triggered, this, [this] {
         if (mdiArea() != nullptr)
             mdiArea()->activatePreviousSubWindow();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QString>
-
 #include <span>
 
 // What the shell shows for one command: its menu text (with the key hint after a tab), its
@@ -35,7 +35,16 @@ std::span<const int> ToolbarLayout();
 // separators; the items between a submenu and its end go into that submenu. An item without text
 // of its own takes the command's menu text.
 struct MenuEntry {
-    enum Kind { Popup, Item, Separator, RecentFiles, WindowList, Submenu, EndSubmenu } kind;
+    enum Kind {
+        Popup,
+        Item,
+        Separator,
+        RecentFiles,
+        WindowList,
+        Submenu,
+        EndSubmenu,
+        LanguageMenu
+    } kind;
     int id = 0;
     const char* text = nullptr;
 };
@@ -44,9 +53,13 @@ std::span<const MenuEntry> MainFrameMenu();
 // Menu 129, while a circuit window is active.
 std::span<const MenuEntry> CircuitMenu();
 
+// A text of the shell in the interface's language (French texts are the source).
+QString TrText(const char* text);
+
 // The document template's string: fields separated by line breaks.
 inline constexpr const char* DocTemplateString =
-    "\nTrafilane\nTrafilane\nCircuits Trafilane (*.tfl)\n.tfl\nTrafilane.Document\nCircuit Trafilane";
+    QT_TRANSLATE_NOOP("Trafilane", "\nTrafilane\nTrafilane\nCircuits Trafilane "
+                                   "(*.tfl)\n.tfl\nTrafilane.Document\nCircuit Trafilane");
 enum DocStringIndex {
     DocWindowTitle = 0,
     DocBaseName = 1,
@@ -60,6 +73,8 @@ QString GetDocString(DocStringIndex index);
 
 // Strings of the shell that belong to no command.
 inline constexpr const char* AppTitle = "Trafilane";
-inline constexpr const char* IdleText = "Prêt";
-inline constexpr const char* RecentFilePlaceholder = "Fichier récent";
-inline constexpr const char* RecentFilePrompt = "Ouvrir ce document";
+inline constexpr const char* IdleText = QT_TRANSLATE_NOOP("Trafilane", "Prêt");
+inline constexpr const char* RecentFilePlaceholder =
+    QT_TRANSLATE_NOOP("Trafilane", "Fichier récent");
+inline constexpr const char* RecentFilePrompt =
+    QT_TRANSLATE_NOOP("Trafilane", "Ouvrir ce document");

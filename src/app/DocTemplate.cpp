@@ -49,10 +49,10 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
             return open;
         }
         std::string error;
-        if (!doc->OnOpenDocument(EncodePath(full), error)) {
+        if (!doc->OnOpenDocument(EncodePath(full), error, theApp->UiLanguage())) {
             theApp->Prompts().ShowMessage(
                 theApp->MainFrame(),
-                QStringLiteral("Impossible d'ouvrir le fichier « %1 ».\n%2")
+                TrText(QT_TRANSLATE_NOOP("Trafilane", "Impossible d'ouvrir le fichier « %1 ».\n%2"))
                     .arg(QDir::toNativeSeparators(full), QString::fromUtf8(error)));
             // A recent file that cannot be opened leaves the list.
             CRecentFileList& recent = theApp->RecentFiles();
@@ -75,18 +75,21 @@ CDoc* CDocTemplate::OpenDocumentFile(const QString& path) {
 CDoc* CDocTemplate::OpenRecovered(const QString& copy, const QString& originalPath, const QString& title) {
     auto doc = std::make_unique<CDoc>();
     doc->OnNewDocument();
-    const CircuitReadResult read = ReadCircuitFile(EncodePath(copy));
+    const CircuitReadResult read = ReadCircuitFile(EncodePath(copy), theApp->UiLanguage());
     std::string error = read.error;
-    if (!read.ok || !doc->LoadFrom(read.data, error)) {
+    if (!read.ok || !doc->LoadFrom(read.data, error, theApp->UiLanguage())) {
         theApp->Prompts().ShowMessage(
-            theApp->MainFrame(), QStringLiteral("Impossible de récupérer %1.\n%2").arg(title, QString::fromUtf8(error)));
+            theApp->MainFrame(),
+            TrText(QT_TRANSLATE_NOOP("Trafilane", "Impossible de récupérer %1.\n%2"))
+                .arg(title, QString::fromUtf8(error)));
         return nullptr;
     }
     if (!originalPath.isEmpty() && FindOpenDocument(originalPath) == nullptr) {
         doc->SetPathName(EncodePath(originalPath));
         SetTitleFromPath(doc.get());
     } else if (!originalPath.isEmpty()) {
-        doc->SetTitle(QStringLiteral("%1 (récupéré)").arg(title).toStdString());
+        const QString recovered = TrText(QT_TRANSLATE_NOOP("Trafilane", "%1 (récupéré)"));
+        doc->SetTitle(recovered.arg(title).toStdString());
     } else {
         ++m_untitledCount;
         doc->SetTitle((GetDocString(DocBaseName) + QString::number(m_untitledCount)).toStdString());
@@ -160,11 +163,12 @@ bool CDocTemplate::DoSave(CDoc* doc, bool askName) {
     }
     path = QFileInfo(path).absoluteFilePath();
     std::string error;
-    if (!doc->OnSaveDocument(EncodePath(path), error)) {
-        theApp->Prompts().ShowMessage(theApp->MainFrame(),
-                                      QStringLiteral("Impossible d'enregistrer le fichier « %1 ».\n%2")
-                                          .arg(QDir::toNativeSeparators(path),
-                                               QString::fromUtf8(error)));
+    if (!doc->OnSaveDocument(EncodePath(path), error, theApp->UiLanguage())) {
+        theApp->Prompts().ShowMessage(
+            theApp->MainFrame(),
+            TrText(
+                QT_TRANSLATE_NOOP("Trafilane", "Impossible d'enregistrer le fichier « %1 ».\n%2"))
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
         return false;
     }
     if (CDocCommands* commands = CommandsOf(doc))

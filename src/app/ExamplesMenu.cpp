@@ -35,7 +35,7 @@ bool ExamplesInEnglish() {
 }
 
 QMenu* AddExamplesMenu(QMenu* fileMenu, QAction* after) {
-    auto* menu = new QMenu(Tr("E&xemples"), fileMenu);
+    auto* menu = new QMenu(Tr(QT_TRANSLATE_NOOP("CExamplesMenu", "E&xemples")), fileMenu);
     menu->setObjectName(QStringLiteral("examplesMenu"));
     menu->setToolTipsVisible(true);
     const QString folder = FindExamplesFolder();
@@ -51,7 +51,8 @@ QMenu* AddExamplesMenu(QMenu* fileMenu, QAction* after) {
                          [folder, entry] { OpenExampleCopy(folder, entry); });
     }
     if (menu->isEmpty()) {
-        QAction* none = menu->addAction(Tr("Aucun exemple installé"));
+        QAction* none =
+            menu->addAction(Tr(QT_TRANSLATE_NOOP("CExamplesMenu", "Aucun exemple installé")));
         none->setEnabled(false);
     }
 
@@ -75,7 +76,7 @@ CDoc* OpenExampleCopy(const QString& folder, const ExampleEntry& entry) {
     if (!read.ok) {
         theApp->Prompts().ShowMessage(
             theApp->MainFrame(),
-            Tr("Impossible d'ouvrir l'exemple « %1 ».\n%2")
+            Tr(QT_TRANSLATE_NOOP("CExamplesMenu", "Impossible d'ouvrir l'exemple « %1 ».\n%2"))
                 .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
         return nullptr;
     }

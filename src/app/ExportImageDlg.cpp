@@ -18,7 +18,9 @@
 
 namespace {
 
-QString SizeText(QSize s) { return QStringLiteral("%1 x %2 pixels").arg(s.width()).arg(s.height()); }
+QString SizeText(QSize s) {
+    return CExportImageDlg::tr("%1 x %2 pixels").arg(s.width()).arg(s.height());
+}
 
 // The circuit's name with the extension .png, in the circuit's folder.
 QString ProposedPath(const CGraphView& view) {
@@ -49,11 +51,11 @@ private:
 } // namespace
 
 CExportImageDlg::CExportImageDlg(QSize whole, QSize visible, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Exporter l'image"));
+    setWindowTitle(tr("Exporter l'image"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Image PNG au zoom de la fenêtre :"), this));
-    m_whole = new QRadioButton(QStringLiteral("&Tout le circuit (%1)").arg(SizeText(whole)), this);
-    m_visible = new QRadioButton(QStringLiteral("La &partie visible (%1)").arg(SizeText(visible)), this);
+    layout->addWidget(new QLabel(tr("Image PNG au zoom de la fenêtre :"), this));
+    m_whole = new QRadioButton(tr("&Tout le circuit (%1)").arg(SizeText(whole)), this);
+    m_visible = new QRadioButton(tr("La &partie visible (%1)").arg(SizeText(visible)), this);
     m_whole->setChecked(true);
     layout->addWidget(m_whole);
     layout->addWidget(m_visible);
@@ -91,8 +93,8 @@ void ExportViewPicture(CGraphView& view, QWidget* parent) {
         path += QStringLiteral(".png");
 
     const TicksHeld held(view.Sim().m_tickRunning);
-    QProgressDialog progress(QStringLiteral("Exportation de l'image..."), QStringLiteral("Annuler"), 0,
-                             area.height(), parent);
+    QProgressDialog progress(CExportImageDlg::tr("Exportation de l'image..."),
+                             CExportImageDlg::tr("Annuler"), 0, area.height(), parent);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QApplication::setOverrideCursor(Qt::WaitCursor);

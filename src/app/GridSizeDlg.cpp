@@ -13,7 +13,7 @@
 
 CGridSizeDlg::CGridSizeDlg(IUserPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_prompts(prompts) {
-    setWindowTitle(QStringLiteral("Taille de la grille"));
+    setWindowTitle(tr("Taille de la grille"));
 
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     m_widthEdit = new QLineEdit(this);
@@ -22,12 +22,12 @@ CGridSizeDlg::CGridSizeDlg(IUserPrompts& prompts, QWidget* parent)
         e->setValidator(digits);
         e->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     }
-    auto* widthLabel = new QLabel(QStringLiteral("&Largeur :"), this);
-    auto* heightLabel = new QLabel(QStringLiteral("&Hauteur :"), this);
+    auto* widthLabel = new QLabel(tr("&Largeur :"), this);
+    auto* heightLabel = new QLabel(tr("&Hauteur :"), this);
     widthLabel->setBuddy(m_widthEdit);
     heightLabel->setBuddy(m_heightEdit);
 
-    m_cancelButton = new QPushButton(QStringLiteral("Annuler"), this);
+    m_cancelButton = new QPushButton(tr("Annuler"), this);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &CGridSizeDlg::accept);

@@ -1,5 +1,7 @@
 #include "app/IntField.h"
 
+#include <QCoreApplication>
+
 IntFieldResult ParseIntField(const QString& text, int min, int max, int& value) {
     bool ok = false;
     const int parsed = text.trimmed().toInt(&ok, 10);
@@ -13,8 +15,9 @@ IntFieldResult ParseIntField(const QString& text, int min, int max, int& value) 
 
 QString IntFieldMessage(IntFieldResult result, int min, int max) {
     if (result == IntFieldResult::NotInteger)
-        return QStringLiteral("Veuillez entrer un nombre entier.");
-    return QStringLiteral("Veuillez entrer un nombre entier compris entre %1 et %2.")
+        return QCoreApplication::translate("Trafilane", "Veuillez entrer un nombre entier.");
+    return QCoreApplication::translate("Trafilane",
+                                       "Veuillez entrer un nombre entier compris entre %1 et %2.")
         .arg(min)
         .arg(max);
 }

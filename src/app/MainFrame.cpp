@@ -44,7 +44,7 @@ CMainFrame::CMainFrame() {
 
     // The control bar: a second, fixed row below the toolbar.
     addToolBarBreak(Qt::TopToolBarArea);
-    m_controlBar = new QToolBar(QStringLiteral("Contrôle de la simulation"), this);
+    m_controlBar = new QToolBar(tr("Contrôle de la simulation"), this);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
     m_controlBar->setMovable(false);
     m_controlBar->setFloatable(false);

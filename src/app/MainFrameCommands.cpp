@@ -4,6 +4,7 @@
 #include "app/CommandTable.h"
 #include "app/DocTemplate.h"
 #include "app/ExportImageDlg.h"
+#include "app/LanguageMenu.h"
 #include "app/MainFrame.h"
 #include "app/OverviewDock.h"
 #include "app/PlotsDock.h"
@@ -32,7 +33,7 @@ void CMainFrame::CreateActions() {
     m_toolGroup = new QActionGroup(this);
     m_toolGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (const CommandInfo& info : Commands()) {
-        auto* action = new QAction(QString::fromUtf8(info.menuText), this);
+        auto* action = new QAction(TrText(info.menuText), this);
         action->setStatusTip(CommandPrompt(info));
         action->setToolTip(CommandToolTip(info));
         // Keypad keys are matched by TranslateKeypadKey: not every platform tells them apart
@@ -56,15 +57,15 @@ void CMainFrame::CreateActions() {
         addAction(action);
         m_actions[id] = action;
     }
-    m_recentPlaceholder = new QAction(QString::fromUtf8(RecentFilePlaceholder), this);
+    m_recentPlaceholder = new QAction(TrText(RecentFilePlaceholder), this);
     m_recentPlaceholder->setEnabled(false);
 }
 
 QAction* CMainFrame::ActionForMenu(int id, const char* text) {
     QAction* primary = Action(id);
-    if (text == nullptr || primary == nullptr || primary->text() == QString::fromUtf8(text))
+    if (text == nullptr || primary == nullptr || primary->text() == TrText(text))
         return primary;
-    auto* action = new QAction(QString::fromUtf8(text), this);
+    auto* action = new QAction(TrText(text), this);
     action->setStatusTip(primary->statusTip());
     connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
     m_menuOnlyActions.emplace_back(id, action);
@@ -78,12 +79,12 @@ QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuEntry> entries) {
     for (const MenuEntry& e : entries) {
         switch (e.kind) {
         case MenuEntry::Popup:
-            menu = top = new QMenu(QString::fromUtf8(e.text), this);
+            menu = top = new QMenu(TrText(e.text), this);
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
             menus.append(menu);
             break;
         case MenuEntry::Submenu:
-            menu = top->addMenu(QString::fromUtf8(e.text));
+            menu = top->addMenu(TrText(e.text));
             connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
             break;
         case MenuEntry::EndSubmenu: menu = top; break;
@@ -93,6 +94,9 @@ QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuEntry> entries) {
             menu->addAction(m_recentPlaceholder);
             for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE4; ++id)
                 menu->addAction(Action(id));
+            break;
+        case MenuEntry::LanguageMenu:
+            menu->addMenu(CreateLanguageMenu(this));
             break;
         case MenuEntry::WindowList:
             m_windowMenu = menu;
@@ -104,7 +108,7 @@ QList<QMenu*> CMainFrame::BuildMenuBar(std::span<const MenuEntry> entries) {
 }
 
 void CMainFrame::CreateToolBar() {
-    m_toolBar = addToolBar(QStringLiteral("Barre d'outils"));
+    m_toolBar = addToolBar(tr("Barre d'outils"));
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
@@ -250,7 +254,7 @@ void CMainFrame::UpdateWindowList() {
         title.remove(QStringLiteral("[*]"));
         title.replace(u'&', QStringLiteral("&&"));
         QAction* a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(n).arg(title));
-        a->setStatusTip(QStringLiteral("Active cette fenêtre"));
+        a->setStatusTip(TrText(QT_TRANSLATE_NOOP("Trafilane", "Active cette fenêtre")));
         a->setCheckable(true);
         a->setChecked(frame == active);
         QPointer<CChildFrame> target(frame);

@@ -229,7 +229,7 @@ void COverviewPanel::CenterViewOn(const QPoint& widgetPoint) {
 }
 
 COverviewDock::COverviewDock(QWidget* parent)
-    : QDockWidget(QStringLiteral("Vue d'ensemble"), parent), m_panel(new COverviewPanel(this)) {
+    : QDockWidget(tr("Vue d'ensemble"), parent), m_panel(new COverviewPanel(this)) {
     setObjectName(QStringLiteral("overviewDock"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setWidget(m_panel);

@@ -1,5 +1,7 @@
 #include "app/PictureExportCli.h"
 
+#include "app/App.h"
+#include "app/AppSettings.h"
 #include "model/Doc.h"
 #include "sim/Random.h"
 #include "view/EditTools.h"
@@ -15,10 +17,23 @@
 
 namespace {
 
-constexpr const char* Usage = "Usage : trafilane --export-png IMAGE.png CIRCUIT.tfl [--cell-size N]\n";
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CPictureExport", text);
+}
+
+QString Usage() {
+    return Tr(QT_TRANSLATE_NOOP(
+        "CPictureExport", "Usage : trafilane --export-png IMAGE.png CIRCUIT.tfl [--cell-size N]"));
+}
+
+// One message on the error stream, after the program's name.
+void Say(const QString& message) {
+    const QString line = Tr(QT_TRANSLATE_NOOP("CPictureExport", "trafilane : %1")).arg(message);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
 
 int Refuse(const QString& message) {
-    std::fprintf(stderr, "trafilane : %s\n", message.toLocal8Bit().constData());
+    Say(message);
     return 2;
 }
 
@@ -49,23 +64,30 @@ std::optional<ExportRequest> Parse(int argc, char** argv, QString& error) {
             bool ok = false;
             r.cellSize = value.toInt(&ok);
             if (!ok || !IsCellSize(r.cellSize)) {
-                error = QStringLiteral("taille de cellule invalide : « %1 » (16 à 60 par pas de 4).").arg(value);
+                error = Tr(QT_TRANSLATE_NOOP("CPictureExport",
+                                             "taille de cellule invalide : « %1 » (16 à 60 par pas "
+                                             "de 4)."))
+                            .arg(value);
                 return std::nullopt;
             }
+        } else if (arg == "--lang" || arg.starts_with("--lang=")) {
+            i += arg == "--lang" && hasValue ? 1 : 0; // read with the translations
         } else if (!arg.empty() && arg[0] == '-') {
-            error = QStringLiteral("option invalide ou incomplète : « %1 ».\n%2")
-                        .arg(QString::fromLocal8Bit(argv[i]), QString::fromUtf8(Usage).trimmed());
+            error = Tr(QT_TRANSLATE_NOOP("CPictureExport",
+                                         "option invalide ou incomplète : « %1 ».\n%2"))
+                        .arg(QString::fromLocal8Bit(argv[i]), Usage());
             return std::nullopt;
         } else if (!haveCircuit) {
             r.circuit = QString::fromLocal8Bit(argv[i]);
             haveCircuit = true;
         } else {
-            error = QStringLiteral("un seul circuit à la fois.\n%1").arg(QString::fromUtf8(Usage).trimmed());
+            error = Tr(QT_TRANSLATE_NOOP("CPictureExport", "un seul circuit à la fois.\n%1"))
+                        .arg(Usage());
             return std::nullopt;
         }
     }
     if (!haveOutput || !haveCircuit) {
-        error = QString::fromUtf8(Usage).trimmed();
+        error = Usage();
         return std::nullopt;
     }
     return r;
@@ -83,6 +105,9 @@ std::optional<int> RunPictureExport(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    app.setOrganizationName(QString::fromLatin1(CAppSettings::Organization));
+    app.setApplicationName(QString::fromLatin1(CAppSettings::Application));
+    const Language language = InstallTranslations(app);
     QString error;
     const std::optional<ExportRequest> request = Parse(argc, argv, error);
     if (!request)
@@ -90,9 +115,10 @@ std::optional<int> RunPictureExport(int argc, char** argv) {
 
     CDoc doc;
     std::string readError;
-    if (!doc.OnOpenDocument(request->circuit.toStdString(), readError))
-        return Refuse(QStringLiteral("impossible de lire le circuit « %1 » : %2")
-                          .arg(request->circuit, QString::fromStdString(readError)));
+    if (!doc.OnOpenDocument(request->circuit.toStdString(), readError, language))
+        return Refuse(
+            Tr(QT_TRANSLATE_NOOP("CPictureExport", "impossible de lire le circuit « %1 » : %2"))
+                .arg(request->circuit, QString::fromStdString(readError)));
     CMtRandom random(1);
     const CEditTools tools;
     CGraphView view(&doc, tools, random);
@@ -101,7 +127,7 @@ std::optional<int> RunPictureExport(int argc, char** argv) {
     if (const QString tooLarge = ExportSizeProblem(whole.size()); !tooLarge.isEmpty())
         return Refuse(tooLarge);
     if (!ExportPicture(view, whole, request->output, error)) {
-        std::fprintf(stderr, "trafilane : %s\n", error.toLocal8Bit().constData());
+        Say(error);
         return 1;
     }
     return 0;

@@ -1,8 +1,11 @@
 #include "app/PlotsDock.h"
 
+#include "model/CircuitFile.h"
 #include "sim/MeasuresCsv.h"
 #include "view/GraphView.h"
+#include "view/ViewLanguage.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
@@ -10,7 +13,6 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 namespace {
 
@@ -63,7 +67,7 @@ QChartView* NewChartView(QChart* chart) {
 
 } // namespace
 
-CPlotsDock::CPlotsDock(QWidget* parent) : QDockWidget(QStringLiteral("Graphiques"), parent) {
+CPlotsDock::CPlotsDock(QWidget* parent) : QDockWidget(tr("Graphiques"), parent) {
     setObjectName(QStringLiteral("plotsDock"));
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -71,14 +75,14 @@ CPlotsDock::CPlotsDock(QWidget* parent) : QDockWidget(QStringLiteral("Graphiques
     m_tabs = new QTabWidget(body);
     BuildTimeChart();
     BuildFundamentalChart();
-    m_tabs->addTab(m_timeView, QStringLiteral("Courbes"));
-    m_tabs->addTab(m_fundamentalView, QStringLiteral("Diagramme fondamental"));
+    m_tabs->addTab(m_timeView, tr("Courbes"));
+    m_tabs->addTab(m_fundamentalView, tr("Diagramme fondamental"));
     layout->addWidget(m_tabs);
 
     auto* buttons = new QHBoxLayout;
-    auto* autoScale = new QPushButton(QStringLiteral("Échelle &auto"), body);
-    auto* image = new QPushButton(QStringLiteral("Exporter l'&image..."), body);
-    auto* dataButton = new QPushButton(QStringLiteral("Exporter les &données..."), body);
+    auto* autoScale = new QPushButton(tr("Échelle &auto"), body);
+    auto* image = new QPushButton(tr("Exporter l'&image..."), body);
+    auto* dataButton = new QPushButton(tr("Exporter les &données..."), body);
     connect(autoScale, &QPushButton::clicked, this, [this] { SetAutoScale(true); });
     connect(image, &QPushButton::clicked, this, &CPlotsDock::OnExportImage);
     connect(dataButton, &QPushButton::clicked, this, &CPlotsDock::OnExportSeries);
@@ -103,17 +107,17 @@ void CPlotsDock::showEvent(QShowEvent* event) {
 
 void CPlotsDock::BuildTimeChart() {
     auto* chart = new QChart;
-    m_timeAxis = NewAxis(QStringLiteral("Temps (pas)"));
-    m_countAxis = NewAxis(QStringLiteral("Voitures, trajet (pas)"));
-    m_rateAxis = NewAxis(QStringLiteral("Par pas"));
+    m_timeAxis = NewAxis(tr("Temps (pas)"));
+    m_countAxis = NewAxis(tr("Voitures, trajet (pas)"));
+    m_rateAxis = NewAxis(tr("Par pas"));
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
     chart->addAxis(m_countAxis, Qt::AlignLeft);
     chart->addAxis(m_rateAxis, Qt::AlignRight);
-    const char* const names[] = {"Voitures", "Naissances par pas", "Arrivées par pas",
-                                 "Refus par pas", "Trajet moyen"};
+    const QString names[] = {tr("Voitures"), tr("Naissances par pas"), tr("Arrivées par pas"),
+                             tr("Refus par pas"), tr("Trajet moyen")};
     for (int c = 0; c < 5; ++c) {
         auto* series = new QLineSeries;
-        series->setName(QString::fromUtf8(names[c]));
+        series->setName(names[c]);
         series->setUseOpenGL(false);
         chart->addSeries(series);
         series->attachAxis(m_timeAxis);
@@ -129,17 +133,17 @@ void CPlotsDock::BuildTimeChart() {
 
 void CPlotsDock::BuildFundamentalChart() {
     auto* chart = new QChart;
-    m_densityAxis = NewAxis(QStringLiteral("Densité (voitures par unité)"));
-    m_flowAxis = NewAxis(QStringLiteral("Débit (déplacements par unité et par pas)"));
+    m_densityAxis = NewAxis(tr("Densité (voitures par unité)"));
+    m_flowAxis = NewAxis(tr("Débit (déplacements par unité et par pas)"));
     chart->addAxis(m_densityAxis, Qt::AlignBottom);
     chart->addAxis(m_flowAxis, Qt::AlignLeft);
     m_points = new QScatterSeries;
-    m_points->setName(QStringLiteral("Un point par top"));
+    m_points->setName(tr("Un point par top"));
     m_points->setMarkerSize(5);
     m_points->setBorderColor(Qt::transparent);
     m_points->setColor(QColor(70, 110, 170, 140));
     m_latest = new QScatterSeries;
-    m_latest->setName(QStringLiteral("Derniers tops"));
+    m_latest->setName(tr("Derniers tops"));
     m_latest->setMarkerSize(7);
     m_latest->setColor(QColor(220, 60, 30));
     for (QScatterSeries* s : {m_points, m_latest}) {
@@ -253,10 +257,17 @@ void CPlotsDock::OnUserRange() {
 
 bool CPlotsDock::ExportImage(const QString& path, QString& error) {
     QChartView* view = m_tabs->currentIndex() == 0 ? m_timeView : m_fundamentalView;
-    const QImage image = view->grab().toImage();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        error = QStringLiteral("Impossible d'écrire l'image « %1 » : %2").arg(path, file.errorString());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    view->grab().toImage().save(&buffer, "PNG");
+    std::string why;
+    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                             {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                              static_cast<std::size_t>(png.size())},
+                             why, ViewLanguage())) {
+        error =
+            tr("Impossible d'écrire l'image « %1 » : %2").arg(path, QString::fromStdString(why));
         return false;
     }
     return true;
@@ -265,13 +276,12 @@ bool CPlotsDock::ExportImage(const QString& path, QString& error) {
 bool CPlotsDock::ExportSeries(const QString& path, QString& error) {
     static const CMeasureSeries empty;
     const std::string text = SeriesCsv(m_shown != nullptr ? *m_shown : empty);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        error =
-            QStringLiteral("Impossible d'écrire les données « %1 » : %2").arg(path, file.errorString());
+    std::string why;
+    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, why,
+                             ViewLanguage())) {
+        error = tr("Impossible d'écrire les données « %1 » : %2")
+                    .arg(path, QString::fromStdString(why));
         return false;
     }
     return true;
@@ -279,18 +289,18 @@ bool CPlotsDock::ExportSeries(const QString& path, QString& error) {
 
 void CPlotsDock::OnExportImage() {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exporter l'image"), QStringLiteral("graphique.png"),
-        QStringLiteral("Images PNG (*.png);;Tous les fichiers (*)"));
+        this, tr("Exporter l'image"), tr("graphique.png"),
+        tr("Images PNG (*.png);;Tous les fichiers (*)"));
     QString error;
     if (!path.isEmpty() && !ExportImage(path, error))
-        QMessageBox::warning(this, QStringLiteral("Graphiques"), error);
+        QMessageBox::warning(this, tr("Graphiques"), error);
 }
 
 void CPlotsDock::OnExportSeries() {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exporter les données"), QStringLiteral("mesures.csv"),
-        QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)"));
+        this, tr("Exporter les données"), tr("mesures.csv"),
+        tr("Fichiers CSV (*.csv);;Tous les fichiers (*)"));
     QString error;
     if (!path.isEmpty() && !ExportSeries(path, error))
-        QMessageBox::warning(this, QStringLiteral("Graphiques"), error);
+        QMessageBox::warning(this, tr("Graphiques"), error);
 }

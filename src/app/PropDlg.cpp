@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ constexpr int FieldMin = 0;
 constexpr int FieldMax = 100;
 
 QLabel* Buddy(const char* text, QLineEdit* edit, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(QCoreApplication::translate("CPropDlg", text), parent);
     label->setBuddy(edit);
     return label;
 }
@@ -47,7 +48,7 @@ QChar MnemonicOf(const QString& text) {
 CPropDlg::CPropDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QString::fromUtf8(SelectionCaption));
+    setWindowTitle(tr(SelectionCaption));
     setModal(false);
     CreateControls();
 }
@@ -71,13 +72,14 @@ void CPropDlg::CreateControls() {
         edit->installEventFilter(this);
         m_edits[static_cast<std::size_t>(f)] = edit;
     }
-    m_statistics = new QCheckBox(QStringLiteral("&Statistiques"), this);
+    m_statistics = new QCheckBox(tr("&Statistiques"), this);
     connect(m_statistics, &QCheckBox::clicked, this, &CPropDlg::PostApply);
 
     auto* top = new QGridLayout;
     top->setHorizontalSpacing(12);
-    const char* labels[] = {"&Limite de vitesse", "Proba. &nouvelle voiture", "Durée feu &vert",
-                            "Durée feu &rouge", "&Synchronisation feu"};
+    const char* labels[] = {QT_TR_NOOP("&Limite de vitesse"),
+                            QT_TR_NOOP("Proba. &nouvelle voiture"), QT_TR_NOOP("Durée feu &vert"),
+                            QT_TR_NOOP("Durée feu &rouge"), QT_TR_NOOP("&Synchronisation feu")};
     for (int f = 0; f < 5; ++f) {
         top->addWidget(Buddy(labels[f], Edit(f), this), f, 0);
         top->addWidget(Edit(f), f, 1, Qt::AlignRight);
@@ -92,11 +94,12 @@ void CPropDlg::CreateControls() {
     rest->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     caption->setSpacing(2);
     caption->addWidget(lead);
-    caption->addWidget(new QLabel(QStringLiteral(" Probabilité d'aller..."), this));
+    caption->addWidget(new QLabel(tr(" Probabilité d'aller..."), this));
     caption->addWidget(rest, 1);
 
     auto* exits = new QGridLayout;
-    const char* exitLabels[] = {"&Haut", "&Droite", "&Bas", "&Gauche"};
+    const char* exitLabels[] = {QT_TR_NOOP("&Haut"), QT_TR_NOOP("&Droite"), QT_TR_NOOP("&Bas"),
+                                QT_TR_NOOP("&Gauche")};
     for (int d = 0; d < 4; ++d) {
         QLineEdit* edit = Edit(5 + d);
         exits->addWidget(Buddy(exitLabels[d], edit, this), 0, d, Qt::AlignHCenter);
@@ -120,7 +123,7 @@ void CPropDlg::CreateControls() {
             setTabOrder(previous, Edit(f));
         previous = Edit(f);
         const char* text = f < 5 ? labels[f] : exitLabels[f - 5];
-        m_mnemonics.emplace_back(MnemonicOf(QString::fromUtf8(text)), Edit(f));
+        m_mnemonics.emplace_back(MnemonicOf(tr(text)), Edit(f));
     }
     setTabOrder(previous, m_statistics);
     m_mnemonics.emplace_back(MnemonicOf(m_statistics->text()), m_statistics);
@@ -137,7 +140,7 @@ void CPropDlg::LoadSelection(CDoc* doc) {
     bool anySelected = false;
     m_values = PropValues::MergeSelection(doc, theApp->m_defaultProps, anySelected);
     DoDataExchange(false);
-    setWindowTitle(QString::fromUtf8(anySelected ? SelectionCaption : DefaultsCaption));
+    setWindowTitle(tr(anySelected ? SelectionCaption : DefaultsCaption));
 }
 
 bool CPropDlg::DoDataExchange(bool save) {

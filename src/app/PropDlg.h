@@ -3,7 +3,6 @@
 #include "model/NodeProps.h"
 
 #include <QDialog>
-
 #include <array>
 #include <utility>
 #include <vector>
@@ -20,8 +19,8 @@ class QLineEdit;
 class CPropDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr const char* SelectionCaption = "Propriétés";
-    static constexpr const char* DefaultsCaption = "Propriétés par défaut";
+    static constexpr const char* SelectionCaption = QT_TR_NOOP("Propriétés");
+    static constexpr const char* DefaultsCaption = QT_TR_NOOP("Propriétés par défaut");
 
     explicit CPropDlg(QWidget* owner);
     ~CPropDlg() override;

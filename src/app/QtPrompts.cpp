@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/CommandTable.h"
+#include "app/ExportImageDlg.h"
 #include "app/GridSizeDlg.h"
 #include "view/DocCommands.h"
 
@@ -13,7 +14,8 @@
 namespace {
 
 QString CircuitFilters() {
-    return GetDocString(DocFilterName) + QStringLiteral(";;Tous les fichiers (*)");
+    return GetDocString(DocFilterName) +
+           TrText(QT_TRANSLATE_NOOP("Trafilane", ";;Tous les fichiers (*)"));
 }
 
 } // namespace
@@ -21,7 +23,8 @@ QString CircuitFilters() {
 IUserPrompts::SaveAnswer CQtPrompts::AskSaveChanges(QWidget* parent, const QString& title) {
     const auto answer = QMessageBox::question(
         parent, QString::fromUtf8(AppTitle),
-        QStringLiteral("Enregistrer les modifications apportées à %1 ?").arg(title),
+        TrText(QT_TRANSLATE_NOOP("Trafilane", "Enregistrer les modifications apportées à %1 ?"))
+            .arg(title),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     switch (answer) {
     case QMessageBox::Yes: return SaveAnswer::Yes;
@@ -34,9 +37,10 @@ bool CQtPrompts::AskRestoreRecovered(QWidget* parent, const QString& title, cons
     const QString when = QLocale().toString(written.toLocalTime(), QLocale::ShortFormat);
     const auto answer = QMessageBox::question(
         parent, QString::fromUtf8(AppTitle),
-        QStringLiteral("Trafilane s'est arrêté sans enregistrer les modifications de %1.\n"
-                       "Une copie du %2 a été conservée. Voulez-vous la récupérer ?\n"
-                       "Si vous répondez non, la copie sera supprimée.")
+        TrText(QT_TRANSLATE_NOOP("Trafilane",
+                                 "Trafilane s'est arrêté sans enregistrer les modifications de %1.\n"
+                                 "Une copie du %2 a été conservée. Voulez-vous la récupérer ?\n"
+                                 "Si vous répondez non, la copie sera supprimée."))
             .arg(title, when),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
@@ -47,12 +51,13 @@ void CQtPrompts::ShowMessage(QWidget* parent, const QString& text) {
 }
 
 QString CQtPrompts::GetOpenFileName(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Ouvrir"), QString(),
-                                        CircuitFilters());
+    return QFileDialog::getOpenFileName(parent, TrText(QT_TRANSLATE_NOOP("Trafilane", "Ouvrir")),
+                                        QString(), CircuitFilters());
 }
 
 QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
-    QFileDialog dialog(parent, QStringLiteral("Enregistrer sous"), QString(), CircuitFilters());
+    QFileDialog dialog(parent, TrText(QT_TRANSLATE_NOOP("Trafilane", "Enregistrer sous")),
+                       QString(), CircuitFilters());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(GetDocString(DocFilterExt).mid(1));
@@ -63,8 +68,8 @@ QString CQtPrompts::GetSaveFileName(QWidget* parent, const QString& proposed) {
 }
 
 QString CQtPrompts::GetExportFileName(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Exporter l'image"), proposed,
-                                        QStringLiteral("Images PNG (*.png)"));
+    return QFileDialog::getSaveFileName(parent, CExportImageDlg::tr("Exporter l'image"), proposed,
+                                        CExportImageDlg::tr("Images PNG (*.png)"));
 }
 
 bool CQtPrompts::AskGridSize(QWidget* parent, GridSizeRequest& request) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
-
 #include <climits>
 #include <cmath>
 
@@ -34,8 +33,8 @@ int TruncToInt(double v) {
 } // namespace
 
 CSimBar::CSimBar(QWidget* parent) : QWidget(parent) {
-    auto* speedLabel = new QLabel(QStringLiteral("Vitesse"), this);
-    auto* periodLabel = new QLabel(QStringLiteral("Période"), this);
+    auto* speedLabel = new QLabel(tr("Vitesse"), this);
+    auto* periodLabel = new QLabel(tr("Période"), this);
     m_speed = new QSlider(Qt::Horizontal, this);
     m_period = new QSlider(Qt::Horizontal, this);
     m_periodValue = new QLabel(QStringLiteral("0"), this);

@@ -12,10 +12,11 @@
 
 namespace {
 
-constexpr const char* StatsFormat = "Temps %d   Voitures %d   Débit %1.2f, %1.2f   Refusé %1.2f, "
-                                    "%1.2f   Trajet %1.1f, %1.1f";
-constexpr const char* CellFormat = "Cellule (%d,%d)    ";
-constexpr const char* UnitFormat = "Unité (%d,%d)   ";
+constexpr const char* StatsFormat =
+    QT_TRANSLATE_NOOP("Trafilane", "Temps %d   Voitures %d   Débit %1.2f, %1.2f   Refusé %1.2f, "
+                                   "%1.2f   Trajet %1.1f, %1.1f");
+constexpr const char* CellFormat = QT_TRANSLATE_NOOP("Trafilane", "Cellule (%d,%d)    ");
+constexpr const char* UnitFormat = QT_TRANSLATE_NOOP("Trafilane", "Unité (%d,%d)   ");
 constexpr const char* SourceFormat = "+ %d / - %d     ";
 
 // X11 key event states: Lock is caps lock, Mod2 is num lock on every usual keyboard map.
@@ -24,7 +25,7 @@ constexpr quint32 X11Mod2Mask = 0x10;
 
 // The pane strings hold two "%d"; the road-end counters may pass 32 bits.
 QString FormatPair(const char* format, long long a, long long b) {
-    QString text = QString::fromUtf8(format);
+    QString text = TrText(format);
     for (const long long value : {a, b}) {
         const qsizetype at = text.indexOf(QLatin1String("%d"));
         if (at < 0)
@@ -37,7 +38,7 @@ QString FormatPair(const char* format, long long a, long long b) {
 } // namespace
 
 CStatusPanes::CStatusPanes(QStatusBar* bar) {
-    m_idle = new QLabel(QString::fromUtf8(IdleText), bar);
+    m_idle = new QLabel(TrText(IdleText), bar);
     bar->addWidget(m_idle, 1);
     // The statistics pane gives way to a command prompt while one is shown, so that prompts
     // are readable in a window of ordinary width; it is back as soon as the prompt goes.
@@ -55,7 +56,8 @@ const char* CStatusPanes::PaneFormat(int id) {
     case ID_INDICATOR_UNIT: return UnitFormat;
     case ID_INDICATOR_SOURCE: return SourceFormat;
     case ID_INDICATOR_STATS: return StatsFormat;
-    case ID_INDICATOR_CAPS: return "MAJ";
+    case ID_INDICATOR_CAPS:
+        return QT_TRANSLATE_NOOP("Trafilane", "MAJ");
     case ID_INDICATOR_NUM: return "NUM";
     default: return "";
     }
@@ -66,7 +68,7 @@ QLabel* CStatusPanes::AddPane(QStatusBar* bar, int id, bool permanent) {
     pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     pane->setTextFormat(Qt::PlainText);
     pane->setMargin(1);
-    const QString format = QString::fromUtf8(PaneFormat(id));
+    const QString format = TrText(PaneFormat(id));
     const int width = PaneWidth(pane, format);
     pane->setFixedWidth(width);
     pane->setProperty("formatWidth", width);
@@ -148,7 +150,8 @@ QString CStatusPanes::SourceText(const CGraphView* view, QPoint globalCursor) {
 QString CStatusPanes::StatsText(const CGraphView* view) {
     if (view == nullptr || !view->Sim().m_running)
         return {};
-    return QString::fromStdString(view->Sim().StatisticsText());
+    // Same figures and order in every language: only the words change.
+    return QString::fromStdString(view->Sim().StatisticsText(TrText(StatsFormat).toStdString()));
 }
 
 void CStatusPanes::Update(const CGraphView* view, QPoint globalCursor) {
@@ -156,7 +159,7 @@ void CStatusPanes::Update(const CGraphView* view, QPoint globalCursor) {
     SetPaneText(m_cell, PositionText(ID_INDICATOR_CELL, view, globalCursor));
     SetPaneText(m_unit, PositionText(ID_INDICATOR_UNIT, view, globalCursor));
     SetPaneText(m_source, SourceText(view, globalCursor));
-    m_caps->setText(m_capsLock.value_or(false) ? QStringLiteral("MAJ") : QString());
+    m_caps->setText(m_capsLock.value_or(false) ? TrText("MAJ") : QString());
     m_num->setText(m_numLock.value_or(false) ? QStringLiteral("NUM") : QString());
 }
 

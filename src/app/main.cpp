@@ -8,8 +8,13 @@ int main(int argc, char** argv) {
     CApp app(argc, argv);
     // Qt has taken its own options out of argv; what is left names circuit files.
     QStringList files;
-    for (int i = 1; i < argc; ++i)
-        files.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--lang")) // read by CApp
+            ++i;
+        else if (!arg.startsWith(QLatin1String("--lang=")))
+            files.append(arg);
+    }
     if (!app.InitInstance(files))
         return 1;
     app.MainFrame()->m_quitOnClose = true;

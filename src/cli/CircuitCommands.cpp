@@ -5,25 +5,26 @@
 
 #include <ostream>
 
-bool LoadCircuit(CDoc& doc, const std::string& path, std::ostream& err) {
+bool LoadCircuit(CDoc& doc, const std::string& path, std::ostream& err, Language language) {
     std::string error;
-    if (doc.OnOpenDocument(path, error))
+    if (doc.OnOpenDocument(path, error, language))
         return true;
     err << ProgramName << ": " << path << " : " << error << '\n';
     return false;
 }
 
-int CommandErrors(const std::string& path, std::ostream& out, std::ostream& err) {
+int CommandErrors(const std::string& path, std::ostream& out, std::ostream& err,
+                  Language language) {
     CDoc doc;
-    if (!LoadCircuit(doc, path, err))
+    if (!LoadCircuit(doc, path, err, language))
         return ExitBadInput;
     for (const Rect& r : doc.m_errors)
         out << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << '\n';
     return ExitOk;
 }
 
-int CommandInfo(const std::string& path, std::ostream& out, std::ostream& err) {
-    const CircuitReadResult result = ReadCircuitFile(path);
+int CommandInfo(const std::string& path, std::ostream& out, std::ostream& err, Language language) {
+    const CircuitReadResult result = ReadCircuitFile(path, language);
     if (!result.ok) {
         err << ProgramName << ": " << path << " : " << result.error << '\n';
         return ExitBadInput;

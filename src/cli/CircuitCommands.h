@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Language.h"
+
 #include <iosfwd>
 #include <string>
 
@@ -17,10 +19,12 @@ inline constexpr const char* ProgramName = "trafilane-sim";
 
 // Loads a circuit as the editor opens it; on failure writes one line naming the file and what is
 // wrong to `err`.
-bool LoadCircuit(CDoc& doc, const std::string& path, std::ostream& err);
+bool LoadCircuit(CDoc& doc, const std::string& path, std::ostream& err, Language language);
 
 // `errors FILE`: one connection error per line, "left top right bottom", in the check's order.
-int CommandErrors(const std::string& path, std::ostream& out, std::ostream& err);
+int CommandErrors(const std::string& path, std::ostream& out, std::ostream& err,
+                  Language language = Language::French);
 
 // `info FILE`: the circuit as one line of JSON, nodes in file order.
-int CommandInfo(const std::string& path, std::ostream& out, std::ostream& err);
+int CommandInfo(const std::string& path, std::ostream& out, std::ostream& err,
+                Language language = Language::French);

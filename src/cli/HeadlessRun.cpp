@@ -1,14 +1,15 @@
 #include "cli/HeadlessRun.h"
 
 #include "cli/CircuitCommands.h"
+#include "cli/CliText.h"
 #include "cli/HeadlessHost.h"
 #include "cli/ProgressBar.h"
 #include "model/Doc.h"
 #include "sim/MeasuresCsv.h"
 #include "sim/Random.h"
 #include "sim/RunSeed.h"
-#include "sim/StateFile.h"
 #include "sim/SimController.h"
+#include "sim/StateFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,7 @@ void RunCircuitData(const CircuitData& base, int steps, int period, RunSummary& 
 }
 
 int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    const Language lang = options.language;
     const std::pair<const char*, const std::string*> outputs[] = {
         {"--log", &options.logPath},
         {"--summary", &options.summaryPath},
@@ -107,34 +109,40 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
         if (*path == "-")
             toStandardOutput.push_back(name);
     if (toStandardOutput.size() > 1) {
-        err << ProgramName << ": " << toStandardOutput[0] << " et " << toStandardOutput[1]
-            << " ne peuvent pas écrire tous deux sur la sortie standard\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::TwoOnStandardOutput,
+                       {toStandardOutput[0], toStandardOutput[1]})
+            << '\n';
         return ExitBadInput;
     }
     for (const auto& [name, path] : outputs) {
         if (name != std::string_view("--log") && !path->empty() &&
             IsCircuitFile(*path, options.file)) {
-            err << ProgramName << ": " << name << " : c'est le fichier du circuit\n";
+            err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {name}) << '\n';
             return ExitBadInput;
         }
     }
     if (!options.saveStatePath.empty() && IsCircuitFile(options.saveStatePath, options.file)) {
-        err << ProgramName << ": --save-state : c'est le fichier du circuit\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {"--save-state"})
+            << '\n';
         return ExitBadInput;
     }
     for (const auto& [name, other] : outputs) {
         if (!options.saveStatePath.empty() && !other->empty() &&
             (*other == options.saveStatePath || IsCircuitFile(options.saveStatePath, *other))) {
-            err << ProgramName << ": --save-state : le même fichier que " << name << '\n';
+            err << ProgramName << ": " << CliText(lang, CliMsg::SaveStateSameAsOutput, {name})
+                << '\n';
             return ExitBadInput;
         }
     }
     CDoc doc;
-    if (!LoadCircuit(doc, options.file, err))
+    if (!LoadCircuit(doc, options.file, err, lang))
         return ExitBadInput;
     if (!doc.m_errors.empty()) {
-        err << ProgramName << ": " << options.file << " : " << doc.m_errors.size()
-            << " erreur(s) de connexion (gauche haut droite bas) :\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ConnectionErrorsListed,
+                       {options.file, std::to_string(doc.m_errors.size())})
+            << '\n';
         for (const Rect& r : doc.m_errors)
             err << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << '\n';
         return ExitBadInput;
@@ -146,28 +154,28 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     SimStateReadResult state;
     if (!options.loadStatePath.empty()) {
         if (options.seed) {
-            err << ProgramName << ": --seed et --load-state s'excluent : la graine est celle de "
-                                  "l'état chargé\n";
+            err << ProgramName << ": " << CliText(lang, CliMsg::SeedWithLoadState) << '\n';
             return ExitBadInput;
         }
-        state = ReadSimStateFile(options.loadStatePath);
+        state = ReadSimStateFile(options.loadStatePath, lang);
         if (state.ok && state.header.circuitDigest != digest)
-            state.error = "l'état a été pris sur un autre circuit (ou avec d'autres propriétés)";
+            state.error = CliText(lang, CliMsg::StateOfOtherCircuit);
         if (!state.ok || !state.error.empty()) {
-            err << ProgramName << ": état « " << options.loadStatePath << " » refusé : "
-                << state.error << '\n';
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::StateRefused, {options.loadStatePath, state.error})
+                << '\n';
             return ExitBadInput;
         }
     }
     const bool loaded = state.ok;
     const std::int64_t startTime = loaded ? state.stats.time : 0;
     if (options.obstacles.LastTime() >= startTime + options.steps)
-        err << ProgramName << ": attention : des gêneurs sont demandés après la fin du calcul (temps "
-            << startTime + options.steps << ")\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ObstaclesAfterEnd, {std::to_string(startTime + options.steps)})
+            << '\n';
     if (options.obstacles.LastTime() >= 0 && options.obstacles.Requests().begin()->first < startTime)
-        err << ProgramName << ": attention : des gêneurs sont demandés avant le temps de l'état "
-                              "chargé ("
-            << startTime << ") et ne viendront pas\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ObstaclesBeforeState, {std::to_string(startTime)}) << '\n';
 
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t seed =
@@ -175,6 +183,7 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     CMtRandom random(seed);
     CHeadlessHost host(err);
     CSimController control(host, random);
+    control.m_language = lang;
     control.SetDocument(&doc);
     control.m_beforeStep = [&options](CSimulation& sim) { options.obstacles.Apply(sim); };
     control.SetUnitCounting(!options.heatmapPath.empty());
@@ -184,9 +193,9 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
         return ExitBadInput;
     if (loaded) {
         std::string error;
-        if (!ApplySimState(state, digest, control.m_sim, random, error)) {
-            err << ProgramName << ": état « " << options.loadStatePath << " » refusé : " << error
-                << '\n';
+        if (!ApplySimState(state, digest, control.m_sim, random, error, lang)) {
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::StateRefused, {options.loadStatePath, error}) << '\n';
             return ExitBadInput;
         }
         // Counters saved with the state go on; a state saved without them starts them now.
@@ -197,22 +206,23 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     }
     const bool toStdout = options.logPath == "-";
     if (!options.logPath.empty() && !toStdout && !control.OpenLog(options.logPath)) {
-        err << ProgramName << ": impossible d'ouvrir le journal « " << options.logPath
-            << " » : " << control.LastLogOpenError() << '\n';
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::LogNotOpened, {options.logPath, control.LastLogOpenError()})
+            << '\n';
         return ExitBadInput;
     }
     if (!options.seed && !loaded)
-        err << ProgramName << ": graine " << seed << " (--seed " << seed
-            << " refait ce calcul)\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::SeedTold, {std::to_string(seed)})
+            << '\n';
     // Attached after the start, which empties an open log: standard output is not ours to empty.
     if (toStdout) {
         out.flush();
         std::FILE* f = OpenStandardOutput();
         if (f == nullptr) {
-            err << ProgramName << ": impossible d'écrire le journal sur la sortie standard\n";
+            err << ProgramName << ": " << CliText(lang, CliMsg::LogNotOnStdout) << '\n';
             return ExitBadInput;
         }
-        control.AttachLog(f, "sortie standard");
+        control.AttachLog(f, CliText(lang, CliMsg::StandardOutput));
     }
 
     CProgressBar progress(err, options.progress, options.steps);
@@ -223,10 +233,10 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
     bool failed = host.LogFailed();
     if (!options.saveStatePath.empty()) {
         std::string error;
-        if (!SaveSimStateFile(options.saveStatePath, control.m_sim, random, {digest, seed},
-                              error)) {
-            err << ProgramName << ": état non écrit (" << options.saveStatePath << ") : " << error
-                << '\n';
+        if (!SaveSimStateFile(options.saveStatePath, control.m_sim, random, {digest, seed}, error,
+                              lang)) {
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::StateNotWritten, {options.saveStatePath, error}) << '\n';
             failed = true;
         }
     }
@@ -243,28 +253,28 @@ int CommandRun(const RunOptions& options, std::ostream& out, std::ostream& err) 
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string error;
         if (!WriteOutput(options.summaryPath,
-                         SummaryHeader(options.properties) + SummaryRow(summary), out, error)) {
-            err << ProgramName << ": résumé non écrit (" << options.summaryPath << ") : " << error
-                << '\n';
+                         SummaryHeader(options.properties) + SummaryRow(summary), out, error,
+                         lang)) {
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::SummaryNotWritten, {options.summaryPath, error}) << '\n';
             failed = true;
         }
     }
     const auto writeTable = [&](const std::string& path, const std::string& text,
-                                const char* what) {
+                                CliMsg notWritten) {
         std::string error;
-        if (!path.empty() && !WriteOutput(path, text, out, error)) {
-            err << ProgramName << ": " << what << " non écrite (" << path << ") : " << error
-                << '\n';
+        if (!path.empty() && !WriteOutput(path, text, out, error, lang)) {
+            err << ProgramName << ": " << CliText(lang, notWritten, {path, error}) << '\n';
             failed = true;
         }
     };
     if (!options.seriesPath.empty())
-        writeTable(options.seriesPath, SeriesCsv(control.Series()), "série");
+        writeTable(options.seriesPath, SeriesCsv(control.Series()), CliMsg::SeriesNotWritten);
     if (!options.heatmapPath.empty()) {
         const CSimulation& sim = control.m_sim;
         writeTable(options.heatmapPath,
                    HeatmapCsv(sim.UnitCounters(), [&sim](int r) { return sim.ActiveUnit(r); }),
-                   "carte de chaleur");
+                   CliMsg::HeatmapNotWritten);
     }
     return failed ? ExitLogFailed : ExitOk;
 }

@@ -27,6 +27,7 @@ struct RunOptions {
     bool progress = false;                 // a progress bar on the error stream
     std::string saveStatePath;             // empty: none; the state after the last step
     std::string loadStatePath;             // empty: start at time 0; else go on from this state
+    Language language = Language::French;  // of the messages; the outputs never change with it
 };
 
 // `run`: loads the circuit, refuses it when it has connection errors, then runs the steps as

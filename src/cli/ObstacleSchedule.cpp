@@ -1,5 +1,6 @@
 #include "cli/ObstacleSchedule.h"
 
+#include "cli/CliText.h"
 #include "sim/Simulation.h"
 
 #include <charconv>
@@ -19,7 +20,7 @@ bool ParseInt(std::string_view text, int& value) {
 
 } // namespace
 
-bool CObstacleSchedule::Parse(const std::string& text, std::string& error) {
+bool CObstacleSchedule::Parse(const std::string& text, std::string& error, Language language) {
     std::map<int, int> requests;
     std::string_view rest = text;
     while (true) {
@@ -31,14 +32,13 @@ bool CObstacleSchedule::Parse(const std::string& text, std::string& error) {
         if (colon == std::string_view::npos || !ParseInt(item.substr(0, colon), time) ||
             !ParseInt(item.substr(colon + 1), count) || time < 0 || count < 1 ||
             count > MaxObstaclesPerTime) {
-            error = "« " + std::string(item) +
-                    " » n'est pas de la forme TEMPS:NOMBRE (temps >= 0, nombre de 1 à " +
-                    std::to_string(MaxObstaclesPerTime) + ")";
+            error = CliText(language, CliMsg::NotObstacleForm,
+                            {item, std::to_string(MaxObstaclesPerTime)});
             return false;
         }
         int& total = requests[time];
         if (total > INT_MAX - count) {
-            error = "trop de gêneurs demandés au temps " + std::to_string(time);
+            error = CliText(language, CliMsg::TooManyObstacles, {std::to_string(time)});
             return false;
         }
         total += count;

@@ -1,5 +1,6 @@
 #include "cli/PropertyOverrides.h"
 
+#include "cli/CliText.h"
 #include "model/Doc.h"
 
 #include <charconv>
@@ -44,23 +45,22 @@ std::optional<NodeType> FindNodeType(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error) {
+bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error,
+                         Language language) {
     PropertyTarget t;
     t.label = std::string(text);
     std::string_view prop = text;
     if (const std::size_t dot = text.find('.'); dot != std::string_view::npos) {
         t.type = FindNodeType(text.substr(0, dot));
         if (!t.type) {
-            error = "type d'élément inconnu « " + std::string(text.substr(0, dot)) +
-                    " » (types : " + KnownTypes() + ")";
+            error = CliText(language, CliMsg::UnknownNodeType, {text.substr(0, dot), KnownTypes()});
             return false;
         }
         prop = text.substr(dot + 1);
     }
     const PropertyName* p = FindProperty(prop);
     if (p == nullptr) {
-        error = "propriété inconnue « " + std::string(prop) + " » (propriétés : " +
-                KnownProperties() + ")";
+        error = CliText(language, CliMsg::UnknownProperty, {prop, KnownProperties()});
         return false;
     }
     t.field = p->field;
@@ -68,14 +68,15 @@ bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::str
     return true;
 }
 
-bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error) {
+bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error,
+                        Language language) {
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) {
-        error = "« " + std::string(text) + " » n'est pas de la forme PROPRIÉTÉ=V1,V2,...";
+        error = CliText(language, CliMsg::NotPropertyForm, {text});
         return false;
     }
     PropertySweep s;
-    if (!ParsePropertyTarget(text.substr(0, eq), s.target, error))
+    if (!ParsePropertyTarget(text.substr(0, eq), s.target, error, language))
         return false;
     const PropertyName& p = PropertyNames[s.target.field];
     std::string_view rest = text.substr(eq + 1);
@@ -84,9 +85,8 @@ bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string
         const std::string_view item = rest.substr(0, comma);
         int value = 0;
         if (!ParseInt(item, value) || value < p.min || value > p.max) {
-            error = s.target.label + " : « " + std::string(item) +
-                    " » n'est pas un entier de " + std::to_string(p.min) + " à " +
-                    std::to_string(p.max);
+            error = CliText(language, CliMsg::NotIntegerInRange,
+                            {s.target.label, item, std::to_string(p.min), std::to_string(p.max)});
             return false;
         }
         s.values.push_back(value);
@@ -99,17 +99,17 @@ bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string
 }
 
 bool ParsePropertySweeps(const std::vector<std::string>& texts, std::vector<PropertySweep>& sweeps,
-                         std::string& error) {
+                         std::string& error, Language language) {
     std::vector<PropertySweep> parsed;
     for (const std::string& text : texts) {
         PropertySweep s;
-        if (!ParsePropertySweep(text, s, error))
+        if (!ParsePropertySweep(text, s, error, language))
             return false;
         for (const PropertySweep& other : parsed) {
             const PropertyTarget& a = other.target;
             const PropertyTarget& b = s.target;
             if (a.field == b.field && (!a.type || !b.type || *a.type == *b.type)) {
-                error = "la propriété " + b.label + " est déjà donnée (" + a.label + ")";
+                error = CliText(language, CliMsg::PropertyGivenTwice, {b.label, a.label});
                 return false;
             }
         }

@@ -46,14 +46,16 @@ struct PropertySweep {
     std::vector<int> values;
 };
 
-// Parses "[TYPE.]PROP" into `target`; on failure `error` says why (French).
-bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error);
+// Parses "[TYPE.]PROP" into `target`; on failure `error` says why, in `language`.
+bool ParsePropertyTarget(std::string_view text, PropertyTarget& target, std::string& error,
+                         Language language = Language::French);
 // Parses "[TYPE.]PROP=V1,V2,..." and checks every value against the property's range.
-bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error);
+bool ParsePropertySweep(std::string_view text, PropertySweep& sweep, std::string& error,
+                        Language language = Language::French);
 // Parses every text and refuses a property named twice (also "birth" with "roadend.birth":
 // both would set road ends' birth chance).
 bool ParsePropertySweeps(const std::vector<std::string>& texts, std::vector<PropertySweep>& sweeps,
-                         std::string& error);
+                         std::string& error, Language language = Language::French);
 
 // A value for each of `targets`, in their order.
 struct PropertyValue {

@@ -1,5 +1,6 @@
 #include "cli/RunSummary.h"
 
+#include "cli/CliText.h"
 #include "model/CircuitFile.h"
 #include "sim/MeasuresCsv.h"
 #include "sim/SimController.h"
@@ -60,18 +61,18 @@ std::string SummaryRow(const RunSummary& s) {
 }
 
 bool WriteOutput(const std::string& path, const std::string& text, std::ostream& out,
-                 std::string& error) {
+                 std::string& error, Language language) {
     if (path == "-") {
         out << text;
         out.flush();
         if (!out) {
-            error = "écriture impossible sur la sortie standard";
+            error = CliText(language, CliMsg::StdoutNotWritable);
             return false;
         }
         return true;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return WriteFileAtomically(path, {bytes, text.size()}, error);
+    return WriteFileAtomically(path, {bytes, text.size()}, error, language);
 }
 
 bool IsCircuitFile(const std::string& path, const std::string& circuit) {

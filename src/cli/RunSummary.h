@@ -40,7 +40,7 @@ std::string CsvField(const std::string& text);
 // Writes `text` to standard output (`path` "-") or atomically to the file; false with the reason
 // when it could not.
 bool WriteOutput(const std::string& path, const std::string& text, std::ostream& out,
-                 std::string& error);
+                 std::string& error, Language language = Language::French);
 
 // True when `path` names the existing file `circuit` (writing there would destroy the circuit).
 bool IsCircuitFile(const std::string& path, const std::string& circuit);

@@ -1,5 +1,7 @@
 #include "cli/SeedList.h"
 
+#include "cli/CliText.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -15,7 +17,7 @@ bool ParseSeed(std::string_view text, std::uint32_t& value) {
 } // namespace
 
 bool ParseSeedList(const std::string& text, std::size_t maxCount, std::vector<std::uint32_t>& seeds,
-                   std::string& error) {
+                   std::string& error, Language language) {
     std::vector<std::uint32_t> parsed;
     std::string_view rest = text;
     while (true) {
@@ -29,12 +31,11 @@ bool ParseSeedList(const std::string& text, std::size_t maxCount, std::vector<st
                             : ParseSeed(item.substr(0, dash), first) &&
                                   ParseSeed(item.substr(dash + 1), last) && first <= last;
         if (!ok) {
-            error = "« " + std::string(item) +
-                    " » n'est ni une graine ni un intervalle A-B (A <= B, de 0 à 4294967295)";
+            error = CliText(language, CliMsg::NotSeedOrRange, {item});
             return false;
         }
         if (std::uint64_t{last} - first + 1 > maxCount - parsed.size()) {
-            error = "plus de " + std::to_string(maxCount) + " graines";
+            error = CliText(language, CliMsg::TooManySeeds, {std::to_string(maxCount)});
             return false;
         }
         for (std::uint64_t s = first; s <= last; ++s)

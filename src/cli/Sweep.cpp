@@ -1,6 +1,7 @@
 #include "cli/Sweep.h"
 
 #include "cli/CircuitCommands.h"
+#include "cli/CliText.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ProgressBar.h"
 #include "cli/PropertyOverrides.h"
@@ -41,22 +42,28 @@ struct SweepPlan {
 };
 
 bool MakePlan(const SweepOptions& options, SweepPlan& plan, std::ostream& err) {
+    const Language lang = options.language;
     std::string error;
-    if (!ParsePropertySweeps(options.sets, plan.sweeps, error)) {
-        err << ProgramName << ": --set : " << error << '\n';
+    if (!ParsePropertySweeps(options.sets, plan.sweeps, error, lang)) {
+        err << ProgramName << ": " << CliText(lang, CliMsg::OptionSays, {"--set", error}) << '\n';
         return false;
     }
     std::size_t combinations = 1;
     for (const PropertySweep& s : plan.sweeps) {
         combinations *= s.values.size();
         if (combinations > MaxSweepRuns) {
-            err << ProgramName << ": plus de " << MaxSweepRuns << " calculs demandés\n";
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::TooManyRuns, {std::to_string(MaxSweepRuns)}) << '\n';
             return false;
         }
     }
-    if (!ParseSeedList(options.seeds, MaxSweepRuns / combinations, plan.seeds, error)) {
-        err << ProgramName << ": --seeds : " << error
-            << (error.starts_with("plus de") ? " (trop de calculs)" : "") << '\n';
+    const std::size_t maxSeeds = MaxSweepRuns / combinations;
+    if (!ParseSeedList(options.seeds, maxSeeds, plan.seeds, error, lang)) {
+        const bool tooMany =
+            error == CliText(lang, CliMsg::TooManySeeds, {std::to_string(maxSeeds)});
+        err << ProgramName
+            << ": --seeds : " << (tooMany ? CliText(lang, CliMsg::TooManyRunsHint, {error}) : error)
+            << '\n';
         return false;
     }
     plan.runs = combinations * plan.seeds.size();
@@ -108,15 +115,18 @@ std::string ShellQuote(const std::string& text) {
 }
 
 int CommandSweep(const SweepOptions& options, std::ostream& out, std::ostream& err) {
+    const Language lang = options.language;
     SweepPlan plan;
     if (!MakePlan(options, plan, err))
         return ExitBadInput;
     CDoc doc;
-    if (!LoadCircuit(doc, options.file, err))
+    if (!LoadCircuit(doc, options.file, err, lang))
         return ExitBadInput;
     if (!doc.m_errors.empty()) {
-        err << ProgramName << ": " << options.file << " : " << doc.m_errors.size()
-            << " erreur(s) de connexion (voir « " << ProgramName << " errors »)\n";
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::ConnectionErrorsSeeCommand,
+                       {options.file, std::to_string(doc.m_errors.size()), ProgramName})
+            << '\n';
         return ExitBadInput;
     }
     if (options.printCommands) {
@@ -125,12 +135,12 @@ int CommandSweep(const SweepOptions& options, std::ostream& out, std::ostream& e
     }
     const bool toStdout = options.outPath.empty() || options.outPath == "-";
     if (!toStdout && IsCircuitFile(options.outPath, options.file)) {
-        err << ProgramName << ": --out : c'est le fichier du circuit\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::IsCircuitFile, {"--out"}) << '\n';
         return ExitBadInput;
     }
     if (!toStdout && !FolderWritable(options.outPath)) {
-        err << ProgramName << ": --out : le dossier de « " << options.outPath
-            << " » n'existe pas ou n'est pas accessible en écriture\n";
+        err << ProgramName << ": " << CliText(lang, CliMsg::OutFolderUnusable, {options.outPath})
+            << '\n';
         return ExitBadInput;
     }
 
@@ -179,13 +189,14 @@ int CommandSweep(const SweepOptions& options, std::ostream& out, std::ostream& e
         table += SummaryRow(row);
         if (!row.error.empty()) {
             anyFailed = true;
-            err << ProgramName << ": calcul en échec (graine " << row.seed << ") : " << row.error
-                << '\n';
+            err << ProgramName << ": "
+                << CliText(lang, CliMsg::RunFailed, {std::to_string(row.seed), row.error}) << '\n';
         }
     }
     std::string error;
-    if (!WriteOutput(toStdout ? std::string("-") : options.outPath, table, out, error)) {
-        err << ProgramName << ": tableau non écrit (" << options.outPath << ") : " << error << '\n';
+    if (!WriteOutput(toStdout ? std::string("-") : options.outPath, table, out, error, lang)) {
+        err << ProgramName << ": "
+            << CliText(lang, CliMsg::TableNotWritten, {options.outPath, error}) << '\n';
         return ExitLogFailed;
     }
     return anyFailed ? ExitRunFailed : ExitOk;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Language.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ struct SweepOptions {
     std::string outPath;           // empty or "-": standard output
     bool printCommands = false;
     bool progress = false;
+    Language language = Language::French; // of the messages; the table never changes with it
 };
 
 // At most this many runs in one sweep.

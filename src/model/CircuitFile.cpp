@@ -16,32 +16,38 @@ constexpr std::string_view NodeClassName = "CNode";
 // Coordinates and lengths beyond this could overflow once a node is rotated or moved.
 constexpr std::int64_t CoordinateLimit = 1'000'000'000;
 
-std::string AtOffset(std::string what, std::size_t offset) {
-    return what + " (octet " + std::to_string(offset) + ")";
+std::string AtOffset(std::string what, std::size_t offset, Language language) {
+    return what + InLanguage(language, " (octet ", " (byte ") + std::to_string(offset) + ")";
+}
+
+std::string Say(Language language, const char* french, const char* english) {
+    return InLanguage(language, french, english);
 }
 
 bool GridSideOutOfRange(std::int32_t v) { return v < 0 || v > MaxCircuitGridSize; }
 
 // Why a node record cannot enter a document, or an empty string; `field` gets the offset of the
 // faulty field inside the node body.
-std::string NodeRecordProblem(const NodeRecord& r, std::size_t& field) {
+std::string NodeRecordProblem(const NodeRecord& r, std::size_t& field, Language l) {
     if (r.type < 0 || r.type > 4) {
         field = 0;
-        return "type de nœud " + std::to_string(r.type) + " hors de 0 à 4";
+        return Say(l, "type de nœud ", "node type ") + std::to_string(r.type) +
+               Say(l, " hors de 0 à 4", " outside 0 to 4");
     }
     if (r.orientation < 0 || r.orientation > 3) {
         field = 12;
-        return "orientation " + std::to_string(r.orientation) + " hors de 0 à 3";
+        return "orientation " + std::to_string(r.orientation) +
+               Say(l, " hors de 0 à 3", " outside 0 to 3");
     }
     if (r.length < 0) {
         field = 16;
-        return "longueur négative " + std::to_string(r.length);
+        return Say(l, "longueur négative ", "negative length ") + std::to_string(r.length);
     }
     const auto outside = [](std::int64_t v) { return v < -CoordinateLimit || v > CoordinateLimit; };
     if (outside(r.x) || outside(r.y)) {
         field = 4;
         return "position (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
-               ") hors des coordonnées possibles";
+               Say(l, ") hors des coordonnées possibles", ") outside the possible coordinates");
     }
     if (r.type == 4) {
         const Offset d = DirectionOffset[static_cast<std::size_t>(r.orientation)];
@@ -49,8 +55,9 @@ std::string NodeRecordProblem(const NodeRecord& r, std::size_t& field) {
         const std::int64_t endY = std::int64_t{r.y} + std::int64_t{d.dy} * r.length;
         if (r.length > CoordinateLimit || outside(endX) || outside(endY)) {
             field = 16;
-            return "route droite de longueur " + std::to_string(r.length) +
-                   " qui déborde des coordonnées";
+            return Say(l, "route droite de longueur ", "straight road of length ") +
+                   std::to_string(r.length) +
+                   Say(l, " qui déborde des coordonnées", " that overflows the coordinates");
         }
     }
     return {};
@@ -65,7 +72,8 @@ struct ArchiveEntry {
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    Reader(std::span<const std::uint8_t> bytes, Language language)
+        : m_bytes(bytes), m_language(language) {}
 
     CircuitReadResult Read() {
         CircuitReadResult result;
@@ -82,7 +90,7 @@ public:
 
 private:
     bool Fail(std::string what, std::size_t offset) {
-        m_error = AtOffset(std::move(what), offset);
+        m_error = AtOffset(std::move(what), offset, m_language);
         m_errorOffset = offset;
         return false;
     }
@@ -90,7 +98,9 @@ private:
     bool Need(std::size_t n) {
         if (m_bytes.size() - m_pos >= n)
             return true;
-        return Fail("fin de fichier inattendue : " + std::to_string(n) + " octets attendus", m_pos);
+        return Fail(Say(m_language, "fin de fichier inattendue : ", "unexpected end of file: ") +
+                        std::to_string(n) + Say(m_language, " octets attendus", " bytes expected"),
+                    m_pos);
     }
 
     bool U16(std::uint16_t& v) {
@@ -124,9 +134,15 @@ private:
         if (!I32(data.width) || !I32(data.height))
             return false;
         if (GridSideOutOfRange(data.width))
-            return Fail("largeur de grille " + std::to_string(data.width) + " hors de 0 à 1000", 0);
+            return Fail(Say(m_language, "largeur de grille ", "grid width ") +
+                            std::to_string(data.width) +
+                            Say(m_language, " hors de 0 à 1000", " outside 0 to 1000"),
+                        0);
         if (GridSideOutOfRange(data.height))
-            return Fail("hauteur de grille " + std::to_string(data.height) + " hors de 0 à 1000", 4);
+            return Fail(Say(m_language, "hauteur de grille ", "grid height ") +
+                            std::to_string(data.height) +
+                            Say(m_language, " hors de 0 à 1000", " outside 0 to 1000"),
+                        4);
 
         const std::size_t countOffset = m_pos;
         std::uint16_t shortCount = 0;
@@ -142,8 +158,10 @@ private:
         // Every entry takes at least its two-byte tag: refuse a count the file cannot hold
         // before reserving anything for it.
         if (count > (m_bytes.size() - m_pos) / 2)
-            return Fail("nombre de nœuds " + std::to_string(count) + " trop grand pour le fichier",
-                        countOffset);
+            return Fail(
+                Say(m_language, "nombre de nœuds ", "node count ") + std::to_string(count) +
+                    Say(m_language, " trop grand pour le fichier", " too large for the file"),
+                countOffset);
 
         m_entries.push_back({}); // index 0: the null entry
         for (std::uint64_t i = 0; i < count; ++i)
@@ -183,23 +201,33 @@ private:
             return true; // the long form of the null entry
         if (isClassRef) {
             if (classIndex >= m_entries.size() || !m_entries[classIndex].isClass)
-                return Fail("référence à la classe d'index " + std::to_string(classIndex) +
-                                ", qui n'est pas une classe lue",
+                return Fail(Say(m_language, "référence à la classe d'index ",
+                                "reference to the class of index ") +
+                                std::to_string(classIndex) +
+                                Say(m_language, ", qui n'est pas une classe lue",
+                                    ", which is not a class read"),
                             tagOffset);
             const std::uint16_t schema = m_entries[classIndex].schema;
             return ReadBody(data, schema);
         }
         if (objectIndex >= m_entries.size())
-            return Fail("référence à l'objet d'index " + std::to_string(objectIndex) +
-                            ", au-delà des objets lus",
-                        tagOffset);
+            return Fail(
+                Say(m_language, "référence à l'objet d'index ",
+                    "reference to the object of index ") +
+                    std::to_string(objectIndex) +
+                    Say(m_language, ", au-delà des objets lus", ", beyond the objects read"),
+                tagOffset);
         if (m_entries[objectIndex].isClass)
-            return Fail("référence à l'index " + std::to_string(objectIndex) +
-                            ", qui est une classe et non un nœud",
+            return Fail(Say(m_language, "référence à l'index ", "reference to index ") +
+                            std::to_string(objectIndex) +
+                            Say(m_language, ", qui est une classe et non un nœud",
+                                ", which is a class and not a node"),
                         tagOffset);
-        return Fail("le nœud d'index " + std::to_string(objectIndex) +
-                        " figure deux fois dans la liste",
-                    tagOffset);
+        return Fail(
+            Say(m_language, "le nœud d'index ", "the node of index ") +
+                std::to_string(objectIndex) +
+                Say(m_language, " figure deux fois dans la liste", " appears twice in the list"),
+            tagOffset);
     }
 
     bool ReadClassRecord(std::size_t tagOffset) {
@@ -213,7 +241,9 @@ private:
             std::string shown;
             for (char c : name.substr(0, 40))
                 shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-            return Fail("classe inconnue « " + shown + " »", tagOffset);
+            return Fail(m_language == Language::English ? "unknown class \"" + shown + "\""
+                                                        : "classe inconnue « " + shown + " »",
+                        tagOffset);
         }
         m_pos += nameLength;
         m_entries.push_back({true, schema});
@@ -233,7 +263,7 @@ private:
             r.props.statistics = 1;
 
         std::size_t field = 0;
-        std::string problem = NodeRecordProblem(r, field);
+        std::string problem = NodeRecordProblem(r, field, m_language);
         if (!problem.empty())
             return Fail(std::move(problem), bodyOffset + field);
         data.nodes.push_back(r);
@@ -242,6 +272,7 @@ private:
     }
 
     std::span<const std::uint8_t> m_bytes;
+    Language m_language;
     std::size_t m_pos = 0;
     std::vector<ArchiveEntry> m_entries;
     std::string m_error;
@@ -261,17 +292,19 @@ void PutI32(std::vector<std::uint8_t>& out, std::int32_t v) {
 
 } // namespace
 
-CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes) { return Reader(bytes).Read(); }
+CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes, Language language) {
+    return Reader(bytes, language).Read();
+}
 
-std::string CircuitDataProblem(const CircuitData& data) {
+std::string CircuitDataProblem(const CircuitData& data, Language l) {
     if (GridSideOutOfRange(data.width) || GridSideOutOfRange(data.height))
-        return "taille de grille " + std::to_string(data.width) + " x " +
-               std::to_string(data.height) + " hors de 0 à 1000";
+        return Say(l, "taille de grille ", "grid size ") + std::to_string(data.width) + " x " +
+               std::to_string(data.height) + Say(l, " hors de 0 à 1000", " outside 0 to 1000");
     for (std::size_t i = 0; i < data.nodes.size(); ++i) {
         std::size_t field = 0;
-        std::string problem = NodeRecordProblem(data.nodes[i], field);
+        std::string problem = NodeRecordProblem(data.nodes[i], field, l);
         if (!problem.empty())
-            return "nœud " + std::to_string(i + 1) + " : " + problem;
+            return Say(l, "nœud ", "node ") + std::to_string(i + 1) + Say(l, " : ", ": ") + problem;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Language.h"
 #include "model/NodeProps.h"
 
 #include <cstddef>
@@ -45,17 +46,19 @@ inline constexpr std::uint16_t CircuitSchema = 1;
 inline constexpr std::int32_t MaxCircuitGridSize = 1000;
 inline constexpr std::size_t MaxCircuitFileBytes = std::size_t{512} << 20;
 
-CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes);
+CircuitReadResult ReadCircuit(std::span<const std::uint8_t> bytes,
+                              Language language = Language::French);
 std::vector<std::uint8_t> WriteCircuit(const CircuitData& data);
 // Why `data` cannot become a document (grid size, node kind, orientation, length, coordinates
 // out of range), or an empty string. The reader refuses the same things.
-std::string CircuitDataProblem(const CircuitData& data);
+std::string CircuitDataProblem(const CircuitData& data, Language language = Language::French);
 
 // Whole-file helpers (CircuitFileIo.cpp). The writer goes through a temporary file in the same
 // folder, flushed to disk and renamed over the target, so the target is either the old file or
 // the new one; an existing file that may not be written is refused, and the new file keeps the
 // old one's permissions.
-CircuitReadResult ReadCircuitFile(const std::string& path);
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+CircuitReadResult ReadCircuitFile(const std::string& path, Language language = Language::French);
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   Language language = Language::French);
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& error);
+                         std::string& error, Language language = Language::French);

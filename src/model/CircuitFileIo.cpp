@@ -1,15 +1,13 @@
 #include "model/CircuitFile.h"
+#include "model/SystemErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string SystemError(int err) { return std::strerror(err); }
 
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void SyncFolder(const std::filesystem::path& dir) {
@@ -22,11 +20,15 @@ void SyncFolder(const std::filesystem::path& dir) {
 
 } // namespace
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                   Language language) {
+    const auto say = [language](const char* french, const char* english) {
+        return std::string(InLanguage(language, french, english));
+    };
     // Without O_NONBLOCK, opening a named pipe would wait for a writer forever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = SystemError(errno);
+        error = SystemErrorText(errno, language);
         return false;
     }
     const auto fail = [&](std::string what) {
@@ -36,9 +38,9 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("ce n'est pas un fichier ordinaire");
+        return fail(say("ce n'est pas un fichier ordinaire", "not a regular file"));
     if (static_cast<std::uint64_t>(st.st_size) > MaxCircuitFileBytes)
-        return fail("fichier trop volumineux pour un circuit");
+        return fail(say("fichier trop volumineux pour un circuit", "file too large for a circuit"));
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -46,7 +48,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail("erreur de lecture : " + SystemError(errno));
+            return fail(say("erreur de lecture : ", "read error: ") +
+                        SystemErrorText(errno, language));
         if (n == 0)
             break; // the file shrank meanwhile: what was read is what there is
         got += static_cast<std::size_t>(n);
@@ -56,16 +59,19 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
     return true;
 }
 
-CircuitReadResult ReadCircuitFile(const std::string& path) {
+CircuitReadResult ReadCircuitFile(const std::string& path, Language language) {
     CircuitReadResult result;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes, result.error))
+    if (!ReadFileBytes(path, bytes, result.error, language))
         return result;
-    return ReadCircuit(bytes);
+    return ReadCircuit(bytes, language);
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& error) {
+                         std::string& error, Language language) {
+    const auto say = [language](const char* french, const char* english) {
+        return std::string(InLanguage(language, french, english));
+    };
     namespace fs = std::filesystem;
     std::error_code ec;
     // Write beside the real file when the path is a link, so the link stays a link.
@@ -86,15 +92,16 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) {
-            error = "c'est un dossier";
+            error = say("c'est un dossier", "it is a folder");
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            error = "ce n'est pas un fichier ordinaire";
+            error = say("ce n'est pas un fichier ordinaire", "not a regular file");
             return false;
         }
         if (::access(target.c_str(), W_OK) != 0) {
-            error = "fichier protégé en écriture : " + SystemError(errno);
+            error = say("fichier protégé en écriture : ", "write-protected file: ") +
+                    SystemErrorText(errno, language);
             return false;
         }
         mode = st.st_mode & 07777;
@@ -111,13 +118,15 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string tmpl = (dir / hidden).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
-        error = "impossible de créer un fichier dans le dossier : " + SystemError(errno);
+        error = say("impossible de créer un fichier dans le dossier : ",
+                    "cannot create a file in the folder: ") +
+                SystemErrorText(errno, language);
         return false;
     }
-    const auto fail = [&](const char* what, int err) {
+    const auto fail = [&](std::string what, int err) {
         ::close(fd);
         ::unlink(tmpl.c_str());
-        error = what + SystemError(err);
+        error = what + SystemErrorText(err, language);
         return false;
     };
     std::size_t written = 0;
@@ -126,7 +135,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail("erreur d'écriture : ", errno);
+            return fail(say("erreur d'écriture : ", "write error: "), errno);
         }
         written += static_cast<std::size_t>(n);
     }
@@ -137,17 +146,18 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     (void)::fchmod(fd, mode);
     if (::fsync(fd) != 0)
-        return fail("erreur d'écriture : ", errno);
+        return fail(say("erreur d'écriture : ", "write error: "), errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
-        error = "erreur d'écriture : " + SystemError(err);
+        error = say("erreur d'écriture : ", "write error: ") + SystemErrorText(err, language);
         return false;
     }
     if (::rename(tmpl.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
-        error = "impossible de remplacer le fichier : " + SystemError(err);
+        error = say("impossible de remplacer le fichier : ", "cannot replace the file: ") +
+                SystemErrorText(err, language);
         return false;
     }
     SyncFolder(dir);

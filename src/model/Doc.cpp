@@ -52,31 +52,31 @@ void CDoc::OnNewDocument() {
     SetModifiedFlag(false);
 }
 
-bool CDoc::OnOpenDocument(const std::string& path, std::string& error) {
-    CircuitReadResult result = ReadCircuitFile(path);
+bool CDoc::OnOpenDocument(const std::string& path, std::string& error, Language language) {
+    CircuitReadResult result = ReadCircuitFile(path, language);
     if (!result.ok) {
         error = result.error;
         return false;
     }
-    if (!LoadFrom(result.data, error))
+    if (!LoadFrom(result.data, error, language))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
 }
 
-bool CDoc::OnSaveDocument(const std::string& path, std::string& error) {
+bool CDoc::OnSaveDocument(const std::string& path, std::string& error, Language language) {
     const std::vector<std::uint8_t> bytes = WriteCircuit(ToCircuitData());
-    if (!WriteFileAtomically(path, bytes, error))
+    if (!WriteFileAtomically(path, bytes, error, language))
         return false;
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
 }
 
-bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
+bool CDoc::LoadFrom(const CircuitData& data, std::string& error, Language language) {
     // The list must never hold a node that cannot be stamped, whoever built `data`.
-    if (std::string problem = CircuitDataProblem(data); !problem.empty()) {
+    if (std::string problem = CircuitDataProblem(data, language); !problem.empty()) {
         error = std::move(problem);
         return false;
     }
@@ -85,7 +85,8 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
     NodeList nodes;
     try {
         if (!AllocateGrid(data.width, data.height, grid)) {
-            error = "Mémoire insuffisante pour une grille de cette taille.";
+            error = InLanguage(language, "Mémoire insuffisante pour une grille de cette taille.",
+                               "Not enough memory for a grid of this size.");
             return false;
         }
         nodes.reserve(data.nodes.size());
@@ -100,7 +101,8 @@ bool CDoc::LoadFrom(const CircuitData& data, std::string& error) {
             nodes.push_back(std::move(node));
         }
     } catch (const std::bad_alloc&) {
-        error = "Mémoire insuffisante pour charger ce circuit.";
+        error = InLanguage(language, "Mémoire insuffisante pour charger ce circuit.",
+                           "Not enough memory to load this circuit.");
         return false;
     }
     NotifyNodesDeleting(false);

@@ -4,6 +4,7 @@
 #include "model/DocObserver.h"
 #include "model/Geometry.h"
 #include "model/GridCell.h"
+#include "model/Language.h"
 #include "model/Node.h"
 
 #include <cstdint>
@@ -48,13 +49,16 @@ public:
     // An empty 20 x 20 circuit, not modified.
     void OnNewDocument();
     // Reads a circuit file. On failure `error` says what is wrong and the document is untouched.
-    bool OnOpenDocument(const std::string& path, std::string& error);
+    bool OnOpenDocument(const std::string& path, std::string& error,
+                        Language language = Language::French);
     // Writes through a temporary file renamed over the target: an existing file is never left
     // half-written. On success the path is taken and the modified flag cleared.
-    bool OnSaveDocument(const std::string& path, std::string& error);
+    bool OnSaveDocument(const std::string& path, std::string& error,
+                        Language language = Language::French);
     // Replaces the whole network by `data`, as a load does. Data the reader would refuse is
     // refused here too, and the document is left untouched.
-    bool LoadFrom(const CircuitData& data, std::string& error);
+    bool LoadFrom(const CircuitData& data, std::string& error,
+                  Language language = Language::French);
     CircuitData ToCircuitData() const;
 
     // --- Queries --------------------------------------------------------------------------

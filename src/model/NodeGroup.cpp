@@ -39,14 +39,15 @@ std::vector<std::uint8_t> GroupToBytes(const NodeGroup& group) {
     return WriteCircuit(data);
 }
 
-bool GroupFromBytes(std::span<const std::uint8_t> bytes, NodeGroup& group, std::string& error) {
-    const CircuitReadResult result = ReadCircuit(bytes);
+bool GroupFromBytes(std::span<const std::uint8_t> bytes, NodeGroup& group, std::string& error,
+                    Language language) {
+    const CircuitReadResult result = ReadCircuit(bytes, language);
     if (!result.ok) {
         error = result.error;
         return false;
     }
     if (result.data.nodes.empty()) {
-        error = "aucun élément";
+        error = InLanguage(language, "aucun élément", "no element");
         return false;
     }
     NodeGroup read;
@@ -63,7 +64,7 @@ bool GroupFromBytes(std::span<const std::uint8_t> bytes, NodeGroup& group, std::
         // Every node must lie inside the box, or the group could not be placed as a whole.
         const Rect f = n.GetFootprint(true);
         if (f.left < 0 || f.top < 0 || f.right > read.width || f.bottom > read.height) {
-            error = "élément hors du groupe";
+            error = InLanguage(language, "élément hors du groupe", "element outside the group");
             return false;
         }
         read.nodes.push_back(n);

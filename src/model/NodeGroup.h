@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Language.h"
 #include "model/Node.h"
 
 #include <cstdint>
@@ -23,8 +24,9 @@ NodeGroup CopySelection(const CDoc& doc);
 
 // The group as a circuit file: the box is the grid, the nodes its nodes.
 std::vector<std::uint8_t> GroupToBytes(const NodeGroup& group);
-// Reads a group back; false with the reason, in French, for damaged bytes or an empty group.
-bool GroupFromBytes(std::span<const std::uint8_t> bytes, NodeGroup& group, std::string& error);
+// Reads a group back; false with the reason, in `language`, for damaged bytes or an empty group.
+bool GroupFromBytes(std::span<const std::uint8_t> bytes, NodeGroup& group, std::string& error,
+                    Language language = Language::French);
 
 // The group turned a quarter turn (step 1 clockwise, 3 counter-clockwise) inside its box.
 NodeGroup RotateGroup(const NodeGroup& group, int step);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Language.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@ std::optional<std::size_t> LogCutOffset(std::string_view log, std::int64_t time)
 // Cuts the open log, written by this run from its start, back to the lines of the ticks that
 // began before `time`, and leaves the stream at the new end for the next line. The log is read
 // through its path (it is open for writing only), which must still name the open file. False
-// with `error` (French) when the file cannot be read or cut, or does not look like an activity
-// log: it is left as it was then.
-bool CutLogFile(std::FILE* file, const std::string& path, std::int64_t time, std::string& error);
+// with `error` (in `language`) when the file cannot be read or cut, or does not look like an
+// activity log: it is left as it was then.
+bool CutLogFile(std::FILE* file, const std::string& path, std::int64_t time, std::string& error,
+                Language language = Language::French);

@@ -31,33 +31,44 @@ std::string ShellQuote(std::string_view word) {
 }
 
 RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
-                                 std::int64_t unfinishedTicks) {
+                                 std::int64_t unfinishedTicks, Language language) {
+    const auto say = [language](const char* french, const char* english) {
+        return std::string(InLanguage(language, french, english));
+    };
     RunCommandResult result;
     if (!history.IsStarted()) {
-        result.reason = "Aucun calcul n'est en cours.";
+        result.reason = say("Aucun calcul n'est en cours.", "No run is going on.");
         return result;
     }
     if (circuit.path.empty()) {
-        result.reason = "Le circuit n'a pas encore de fichier : enregistrez-le d'abord.";
+        result.reason = say("Le circuit n'a pas encore de fichier : enregistrez-le d'abord.",
+                            "The circuit has no file yet: save it first.");
         return result;
     }
     if (circuit.modified) {
         result.reason =
-            "Le circuit a été modifié depuis son enregistrement : enregistrez-le d'abord.";
+            say("Le circuit a été modifié depuis son enregistrement : enregistrez-le d'abord.",
+                "The circuit has changed since it was saved: save it first.");
         return result;
     }
     if (circuit.digest != history.CircuitDigest()) {
-        result.reason = "Le fichier du circuit n'est plus celui d'où ce calcul est parti : "
-                        "relancez le calcul.";
+        result.reason = say("Le fichier du circuit n'est plus celui d'où ce calcul est parti : "
+                            "relancez le calcul.",
+                            "The circuit's file is no longer the one this run started from: "
+                            "start the run again.");
         return result;
     }
     if (history.StartTime() != 0) {
-        result.reason = "Ce calcul ne part pas du temps 0.";
+        result.reason =
+            say("Ce calcul ne part pas du temps 0.", "This run does not start at time 0.");
         return result;
     }
     if (history.StatisticsFlagChanged()) {
-        result.reason = "Le drapeau de statistiques d'une extrémité a changé pendant le calcul : "
-                        "aucune commande ne le reproduit.";
+        result.reason =
+            say("Le drapeau de statistiques d'une extrémité a changé pendant le calcul : "
+                "aucune commande ne le reproduit.",
+                "The statistics flag of a road end changed during the run: no "
+                "command repeats it.");
         return result;
     }
     // One period throughout; only the very last tick may be shorter, as trafilane-sim makes it
@@ -73,16 +84,20 @@ RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFil
     int period = runs.empty() ? 1 : runs.front().steps;
     const bool shorterLast = runs.size() == 2 && runs[1].count == 1 && runs[1].steps < period;
     if (runs.size() > 2 || (runs.size() == 2 && !shorterLast)) {
-        result.reason = "La période a changé pendant le calcul : aucune commande ne le "
-                        "reproduit (gardez la même période du début à la fin).";
+        result.reason = say("La période a changé pendant le calcul : aucune commande ne le "
+                            "reproduit (gardez la même période du début à la fin).",
+                            "The period changed during the run: no command repeats it (keep "
+                            "the same period from start to end).");
         return result;
     }
     std::int64_t steps = 0;
     for (const auto& run : runs)
         steps += run.count * run.steps;
     if (steps > 2147483647) {
-        result.reason = "Le calcul compte plus de 2147483647 pas, plus que trafilane-sim n'en "
-                        "accepte.";
+        result.reason = say("Le calcul compte plus de 2147483647 pas, plus que trafilane-sim n'en "
+                            "accepte.",
+                            "The run counts more than 2147483647 steps, more than trafilane-sim "
+                            "accepts.");
         return result;
     }
 

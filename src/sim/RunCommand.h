@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Language.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@ class CRunHistory;
 struct RunCommandResult {
     bool ok = false;
     std::string command; // when ok
-    std::string reason;  // when not: French, for the user
+    std::string reason;  // when not: in the language asked for, for the user
 };
 
 // What is known of the circuit the run's window shows now.
@@ -21,9 +23,11 @@ struct RunCircuitFile {
     std::uint64_t digest = 0; // CircuitDigest of the document as it is now
 };
 
-// `unfinishedTicks` last ticks of the history have begun and not ended: they are left out.
+// `unfinishedTicks` last ticks of the history have begun and not ended: they are left out. When
+// no command can, `reason` says why in `language`.
 RunCommandResult BuildRunCommand(const CRunHistory& history, const RunCircuitFile& circuit,
-                                 std::int64_t unfinishedTicks = 0);
+                                 std::int64_t unfinishedTicks = 0,
+                                 Language language = Language::French);
 
 // One word for a POSIX shell: kept as it is when it holds only safe characters, otherwise in
 // single quotes (a quote inside becomes '\'').

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Language.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,8 +11,9 @@
 
 // Parses a seed typed by the user: a whole number from 0 to 4294967295, blanks around it
 // allowed, nothing else (no sign, no fraction, no exponent). On failure `error` says why, in
-// French.
-bool ParseRunSeed(std::string_view text, std::uint32_t& seed, std::string& error);
+// `language`.
+bool ParseRunSeed(std::string_view text, std::uint32_t& seed, std::string& error,
+                  Language language = Language::French);
 
 // A fresh seed for a run whose seed was not chosen: the clock mixed with the system's random
 // device, so that two runs started in the same tick of the clock still differ.

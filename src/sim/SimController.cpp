@@ -393,3 +393,9 @@ std::string CSimController::StatisticsText() const {
         return {};
     return FormatStatisticsText(Traffic().stats, Traffic().carCount);
 }
+
+std::string CSimController::StatisticsText(std::string_view format) const {
+    if (!m_running)
+        return {};
+    return FormatStatisticsText(Traffic().stats, Traffic().carCount, format);
+}

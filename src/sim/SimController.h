@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Language.h"
 #include "sim/Measures.h"
 #include "sim/Simulation.h"
 #include "sim/TickBatch.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,6 +134,9 @@ public:
 
     // The statistics pane's text, empty outside simulation mode; decimal point.
     std::string StatisticsText() const;
+    // The same with the words of `format` (the statistics format in another language: the same
+    // conversions in the same order).
+    std::string StatisticsText(std::string_view format) const;
 
     // Time control (SimControllerTime.cpp). Runs seeded by the controller and recorded, so that
     // they can be stepped, stepped back, reset and reproduced by a command line. `random` is the
@@ -180,6 +185,8 @@ public:
     // Set while a tick runs its batch: a tick of this run that arrives meanwhile is dropped.
     // Each run has its own, so that the runs of several windows never hold one another up.
     bool m_tickRunning = false;
+    // The language of the log error messages; the log lines themselves never change with it.
+    Language m_language = Language::French;
     CSimulation m_sim;
 
 private:

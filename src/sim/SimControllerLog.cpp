@@ -1,31 +1,14 @@
 // The activity log of a run: opening, emptying at each start, one line per tick.
 #include "model/Doc.h"
+#include "model/SystemErrorText.h"
 #include "sim/SimController.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string LogErrorReason(int err) {
-    switch (err) {
-    case ENOSPC:
-        return "le disque est plein";
-    case EDQUOT:
-        return "le quota du disque est dépassé";
-    case EFBIG:
-        return "le fichier a atteint sa taille maximale";
-    case EIO:
-        return "erreur d'entrée-sortie";
-    case EPIPE:
-        return "la sortie a été fermée";
-    default:
-        return std::strerror(err);
-    }
-}
 
 bool IsRegularFile(std::FILE* f) {
     struct stat st {};
@@ -46,12 +29,13 @@ bool CSimController::OpenLog(const std::string& path) {
     m_logOpenError.clear();
     // Writing the log over the circuit it comes from would destroy the circuit.
     if (m_doc != nullptr && SameFile(path, m_doc->GetPathName())) {
-        m_logOpenError = "c'est le fichier du circuit";
+        m_logOpenError =
+            InLanguage(m_language, "c'est le fichier du circuit", "it is the circuit's file");
         return false;
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
-        m_logOpenError = std::strerror(errno);
+        m_logOpenError = SystemErrorText(errno, m_language);
         return false;
     }
     AttachLog(f, path);
@@ -120,7 +104,11 @@ void CSimController::WriteLogLine(const std::string& line) {
 
 void CSimController::FailLog(int err) {
     m_logEnabled = false;
-    m_host.ReportLogError("Impossible d'écrire dans le journal « " + m_logPath +
-                          " » : " + LogErrorReason(err) +
-                          ". La journalisation est désactivée.");
+    const std::string reason = SystemErrorText(err, m_language);
+    if (m_language == Language::English)
+        m_host.ReportLogError("Cannot write to the activity log \"" + m_logPath + "\": " + reason +
+                              ". Logging is switched off.");
+    else
+        m_host.ReportLogError("Impossible d'écrire dans le journal « " + m_logPath +
+                              " » : " + reason + ". La journalisation est désactivée.");
 }

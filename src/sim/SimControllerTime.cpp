@@ -166,14 +166,19 @@ void CSimController::OnSimReset() {
 void CSimController::CutLogTo(std::int64_t time) {
     if (m_logFile == nullptr)
         return;
-    const std::string left = "Le journal « " + m_logPath + " » est laissé tel quel : ";
+    const bool english = m_language == Language::English;
+    const std::string left = english ? "The activity log \"" + m_logPath + "\" is left as it is: "
+                                     : "Le journal « " + m_logPath + " » est laissé tel quel : ";
     if (time < m_logFrom) {
-        m_host.ShowStatus(left + "il n'était pas encore le journal de ce calcul au temps " +
+        m_host.ShowStatus(left +
+                          InLanguage(m_language,
+                                     "il n'était pas encore le journal de ce calcul au temps ",
+                                     "it was not yet this run's log at time ") +
                           std::to_string(time) + ".");
         return;
     }
     std::string error;
-    if (!CutLogFile(m_logFile, m_logPath, time, error))
+    if (!CutLogFile(m_logFile, m_logPath, time, error, m_language))
         m_host.ShowStatus(left + error + ".");
 }
 
@@ -299,9 +304,9 @@ CSimController::UntilProgress CSimController::RunUntilState() const {
 RunCommandResult CSimController::RunCommandLine(const RunCircuitFile& circuit) const {
     if (!m_running || m_history == nullptr || m_until) {
         RunCommandResult result;
-        result.reason = "Aucun calcul n'est en cours.";
+        result.reason = InLanguage(m_language, "Aucun calcul n'est en cours.", "No run is going on.");
         return result;
     }
     // A tick begun and not ended is not part of what the command reproduces.
-    return BuildRunCommand(*m_history, circuit, m_batch ? 1 : 0);
+    return BuildRunCommand(*m_history, circuit, m_batch ? 1 : 0, m_language);
 }

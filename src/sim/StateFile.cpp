@@ -79,8 +79,8 @@ private:
     bool m_failed = false;
 };
 
-std::string At(const std::string& what, std::size_t offset) {
-    return what + " (octet " + std::to_string(offset) + ")";
+std::string At(const std::string& what, std::size_t offset, Language language) {
+    return what + InLanguage(language, " (octet ", " (byte ") + std::to_string(offset) + ")";
 }
 
 } // namespace
@@ -152,34 +152,43 @@ std::vector<std::uint8_t> WriteSimState(const CSimulation& sim, const CMtRandom&
     return std::move(w.out);
 }
 
-SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes) {
+SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes, Language language) {
+    const auto say = [language](const char* french, const char* english) {
+        return std::string(InLanguage(language, french, english));
+    };
     SimStateReadResult res;
     if (bytes.size() < sizeof StateFileTag ||
         std::memcmp(bytes.data(), StateFileTag, sizeof StateFileTag) != 0) {
-        res.error = "ce n'est pas un fichier d'état de Trafilane";
+        res.error =
+            say("ce n'est pas un fichier d'état de Trafilane", "not a Trafilane state file");
         return res;
     }
     CReader in(bytes.subspan(sizeof StateFileTag));
     const auto version = in.Int<std::uint32_t>();
     if (in.Failed()) {
-        res.error = At("fichier d'état tronqué", bytes.size());
+        res.error =
+            At(say("fichier d'état tronqué", "truncated state file"), bytes.size(), language);
         return res;
     }
     if (version != StateFileVersion) {
-        res.error = "fichier d'état de version " + std::to_string(version) +
-                    " ; cette version de Trafilane lit la version " +
+        res.error = say("fichier d'état de version ", "state file of version ") +
+                    std::to_string(version) +
+                    say(" ; cette version de Trafilane lit la version ",
+                        "; this version of Trafilane reads version ") +
                     std::to_string(StateFileVersion);
         return res;
     }
     // The checksum first: a damaged file is refused as such, whatever its damage looks like.
     if (bytes.size() < sizeof StateFileTag + 4 + 8) {
-        res.error = At("fichier d'état tronqué", bytes.size());
+        res.error =
+            At(say("fichier d'état tronqué", "truncated state file"), bytes.size(), language);
         return res;
     }
     const std::span<const std::uint8_t> body = bytes.first(bytes.size() - 8);
     CReader tail(bytes.last(8));
     if (Fnv1a(body) != tail.Int<std::uint64_t>()) {
-        res.error = "fichier d'état endommagé (somme de contrôle fausse)";
+        res.error = say("fichier d'état endommagé (somme de contrôle fausse)",
+                        "damaged state file (wrong checksum)");
         return res;
     }
 
@@ -191,7 +200,9 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes) {
     for (std::uint32_t& word : res.random.words)
         word = r.Int<std::uint32_t>();
     if (!r.Failed() && res.random.pos > res.random.words.size()) {
-        res.error = At("position du générateur hors limites", base + 12);
+        res.error =
+            At(say("position du générateur hors limites", "generator position out of bounds"),
+               base + 12, language);
         return res;
     }
     SimStats& s = res.stats;
@@ -248,11 +259,14 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes) {
         }
     }
     if (r.Failed()) {
-        res.error = At("fichier d'état tronqué", base + r.Pos());
+        res.error =
+            At(say("fichier d'état tronqué", "truncated state file"), base + r.Pos(), language);
         return res;
     }
     if (r.Pos() != body.size() - base) {
-        res.error = At("octets en trop à la fin du fichier d'état", base + r.Pos());
+        res.error = At(say("octets en trop à la fin du fichier d'état",
+                           "extra bytes at the end of the state file"),
+                       base + r.Pos(), language);
         return res;
     }
     res.ok = true;
@@ -260,24 +274,29 @@ SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes) {
 }
 
 bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest, CSimulation& sim,
-                   CMtRandom& random, std::string& error) {
+                   CMtRandom& random, std::string& error, Language language) {
+    const auto say = [language](const char* french, const char* english) {
+        return std::string(InLanguage(language, french, english));
+    };
     if (!state.ok) {
         error = state.error;
         return false;
     }
     if (state.header.circuitDigest != circuitDigest) {
-        error = "l'état a été pris sur un autre circuit (ou avec d'autres propriétés)";
+        error = say("l'état a été pris sur un autre circuit (ou avec d'autres propriétés)",
+                    "the state was taken on another circuit (or with other properties)");
         return false;
     }
     if (!sim.IsBuilt()) {
-        error = "la simulation n'est pas construite";
+        error = say("la simulation n'est pas construite", "the simulation is not built");
         return false;
     }
     TrafficState t = sim.SaveTraffic();
     const SimStats& s = state.stats;
     if (state.sourceCounts.size() != t.sources.size() * 2 ||
         state.lights.size() != t.lights.size()) {
-        error = "l'état ne correspond pas aux extrémités et aux feux du circuit";
+        error = say("l'état ne correspond pas aux extrémités et aux feux du circuit",
+                    "the state does not match the circuit's road ends and lights");
         return false;
     }
     // Bounds far beyond any real run that leave the counters room to go on without overflow.
@@ -287,14 +306,16 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
     if (s.time < 0 || s.time > MaxTime || !counter(s.generated) || !counter(s.arrived) ||
         !counter(s.refused) || !counter(s.tripTimeTotal) || !counter(s.obstaclesPresent) ||
         !counter(s.obstaclesAdded) || state.pendingObstacles < 0 || state.lastCarId < 0) {
-        error = "compteurs hors limites dans le fichier d'état";
+        error = say("compteurs hors limites dans le fichier d'état",
+                    "counters out of bounds in the state file");
         return false;
     }
     for (std::size_t i = 0; i < t.sources.size(); ++i) {
         t.sources[i].generatedCount = state.sourceCounts[2 * i];
         t.sources[i].arrivedCount = state.sourceCounts[2 * i + 1];
         if (!counter(t.sources[i].generatedCount) || !counter(t.sources[i].arrivedCount)) {
-            error = "compteurs hors limites dans le fichier d'état";
+            error = say("compteurs hors limites dans le fichier d'état",
+                        "counters out of bounds in the state file");
             return false;
         }
     }
@@ -304,7 +325,8 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
     }
     const std::size_t count = state.cars.size();
     if (count > static_cast<std::size_t>(sim.CarCapacity())) {
-        error = "plus de voitures que le circuit n'en peut tenir";
+        error = say("plus de voitures que le circuit n'en peut tenir",
+                    "more cars than the circuit can hold");
         return false;
     }
     std::fill(t.carGrid.begin(), t.carGrid.end(), NoCar);
@@ -315,9 +337,11 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
     for (std::size_t i = 0; i < count; ++i) {
         CarState c = state.cars[i];
         const CarRecord& rec = state.records[i];
-        const std::string which = "voiture " + std::to_string(i + 1) + " : ";
+        const std::string which =
+            say("voiture ", "car ") + std::to_string(i + 1) + say(" : ", ": ");
         if (c.unit < 0 || c.unit >= roads || t.carGrid[static_cast<std::size_t>(c.unit)] != NoCar) {
-            error = which + "place hors du réseau ou déjà occupée";
+            error = which + say("place hors du réseau ou déjà occupée",
+                                "place outside the network or already taken");
             return false;
         }
         // Speeds above 127 would make the step run that many sub-steps.
@@ -325,12 +349,13 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
             c.slowDownPercent > 100 || c.heading < 0 || c.heading > 7 || c.exit < -1 ||
             c.exit > 7 || c.patience < 0 || c.patience > 10 ||
             (c.flags & ~(CarCanMove | CarOnSink)) != 0) {
-            error = which + "valeurs hors limites";
+            error = which + say("valeurs hors limites", "values out of bounds");
             return false;
         }
         if (rec.id < 1 || rec.id > state.lastCarId || rec.source < -1 || rec.source >= sources ||
             rec.birthTime < 1 || rec.birthTime > s.time) {
-            error = which + "numéro, extrémité ou temps de naissance hors limites";
+            error = which + say("numéro, extrémité ou temps de naissance hors limites",
+                                "number, road end or birth time out of bounds");
             return false;
         }
         // Whether the car stands on a sink follows from the graph.
@@ -345,12 +370,14 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
         (!state.unitCounters.empty() &&
          (state.unitCounters.size() != static_cast<std::size_t>(roads) ||
           state.unitCountersSince < 0 || state.unitCountersSince > s.time))) {
-        error = "compteurs hors limites dans le fichier d'état";
+        error = say("compteurs hors limites dans le fichier d'état",
+                    "counters out of bounds in the state file");
         return false;
     }
     for (const UnitCounter& c : state.unitCounters)
         if (!counter(c.occupiedSteps) || !counter(c.stoppedSteps) || !counter(c.passages)) {
-            error = "compteurs hors limites dans le fichier d'état";
+            error = say("compteurs hors limites dans le fichier d'état",
+                        "counters out of bounds in the state file");
             return false;
         }
     t.movedLastStep = state.movedLastStep;
@@ -361,7 +388,7 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
     t.lastCarId = state.lastCarId;
     t.stats = s;
     if (!sim.RestoreTraffic(t)) {
-        error = "l'état ne correspond pas au circuit";
+        error = say("l'état ne correspond pas au circuit", "the state does not match the circuit");
         return false;
     }
     random.RestoreState(state.random);
@@ -369,14 +396,14 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
 }
 
 bool SaveSimStateFile(const std::string& path, const CSimulation& sim, const CMtRandom& random,
-                      const SimStateHeader& header, std::string& error) {
-    return WriteFileAtomically(path, WriteSimState(sim, random, header), error);
+                      const SimStateHeader& header, std::string& error, Language language) {
+    return WriteFileAtomically(path, WriteSimState(sim, random, header), error, language);
 }
 
-SimStateReadResult ReadSimStateFile(const std::string& path) {
+SimStateReadResult ReadSimStateFile(const std::string& path, Language language) {
     std::vector<std::uint8_t> bytes;
     SimStateReadResult res;
-    if (!ReadFileBytes(path, bytes, res.error))
+    if (!ReadFileBytes(path, bytes, res.error, language))
         return res;
-    return ReadSimState(bytes);
+    return ReadSimState(bytes, language);
 }

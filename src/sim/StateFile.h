@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Language.h"
 #include "sim/SimSnapshot.h"
 
 #include <cstddef>
@@ -58,16 +59,18 @@ struct SimStateReadResult {
     std::int64_t unitCountersSince = 0;
     std::vector<UnitCounter> unitCounters;
 };
-SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes);
+SimStateReadResult ReadSimState(std::span<const std::uint8_t> bytes,
+                                Language language = Language::French);
 
 // Puts a state read back into a simulation built from the circuit with digest `circuitDigest`.
-// Refuses (false, `error` in French, nothing changed) a state of another circuit or one whose
+// Refuses (false, `error` in `language`, nothing changed) a state of another circuit or one whose
 // cars, road ends or lights do not fit the graph.
 bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest, CSimulation& sim,
-                   CMtRandom& random, std::string& error);
+                   CMtRandom& random, std::string& error, Language language = Language::French);
 
 // Whole-file helpers: the writer replaces the file atomically (the old file or the new one,
 // never half of it).
 bool SaveSimStateFile(const std::string& path, const CSimulation& sim, const CMtRandom& random,
-                      const SimStateHeader& header, std::string& error);
-SimStateReadResult ReadSimStateFile(const std::string& path);
+                      const SimStateHeader& header, std::string& error,
+                      Language language = Language::French);
+SimStateReadResult ReadSimStateFile(const std::string& path, Language language = Language::French);

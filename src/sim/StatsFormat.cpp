@@ -106,16 +106,16 @@ std::string FormatLogLine(const SimStats& before, const SimStats& after, int ave
     return line;
 }
 
-std::string FormatStatisticsText(const SimStats& stats, int carCount) {
+std::string FormatStatisticsText(const SimStats& stats, int carCount, std::string_view format) {
     const double time = stats.time == 0 ? 1.0 : static_cast<double>(stats.time);
     const double meanTrip =
         stats.arrived == 0
             ? 0.0
             : static_cast<double>(stats.tripTimeTotal) / static_cast<double>(stats.arrived);
-    return FormatNumbers(StatisticsFormat,
-                         {stats.time, std::int64_t{carCount}, static_cast<double>(stats.generated) / time,
-                          static_cast<double>(stats.batchGenerationRate),
-                          static_cast<double>(stats.refused) / time,
-                          static_cast<double>(stats.batchRefusalRate), meanTrip,
-                          static_cast<double>(stats.batchMeanTrip)});
+    return FormatNumbers(format, {stats.time, std::int64_t{carCount},
+                                  static_cast<double>(stats.generated) / time,
+                                  static_cast<double>(stats.batchGenerationRate),
+                                  static_cast<double>(stats.refused) / time,
+                                  static_cast<double>(stats.batchRefusalRate), meanTrip,
+                                  static_cast<double>(stats.batchMeanTrip)});
 }

@@ -35,4 +35,5 @@ int AverageCars(std::int64_t carSum, int steps);
 std::string FormatLogLine(const SimStats& before, const SimStats& after, int averageCars);
 
 // The statistics pane of a running simulation; decimal point.
-std::string FormatStatisticsText(const SimStats& stats, int carCount);
+std::string FormatStatisticsText(const SimStats& stats, int carCount,
+                                 std::string_view format = StatisticsFormat);

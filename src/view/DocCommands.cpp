@@ -6,16 +6,32 @@
 #include "view/EditTools.h"
 #include "view/GroupClipboard.h"
 
+#include <QCoreApplication>
 #include <QUndoCommand>
 
 namespace {
+
+// The names the document gives its edits, for the Edition menu's undo and redo items.
+[[maybe_unused]] constexpr const char* EditNames[] = {
+    QT_TRANSLATE_NOOP("Trafilane", "Ajout"),
+    QT_TRANSLATE_NOOP("Trafilane", "Collage"),
+    QT_TRANSLATE_NOOP("Trafilane", "Suppression"),
+    QT_TRANSLATE_NOOP("Trafilane", "Déplacement"),
+    QT_TRANSLATE_NOOP("Trafilane", "Rotation"),
+    QT_TRANSLATE_NOOP("Trafilane", "Propriétés"),
+    QT_TRANSLATE_NOOP("Trafilane", "Taille de la grille"),
+};
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("Trafilane", text);
+}
 
 // A document edit on the undo stack. The document has already applied it when it arrives, so
 // the first redo, which the stack calls on push, does nothing.
 class CEditCommand : public QUndoCommand {
 public:
     CEditCommand(CDoc& doc, std::unique_ptr<CDocEdit> edit)
-        : QUndoCommand(QString::fromUtf8(edit->Name())), m_doc(doc), m_edit(std::move(edit)) {}
+        : QUndoCommand(Tr(edit->Name())), m_doc(doc), m_edit(std::move(edit)) {}
 
     void undo() override {
         m_edit->Revert(m_doc);
@@ -71,7 +87,8 @@ void CDocCommands::OnGridSize() {
     if (m_ui == nullptr || !m_ui->AskGridSize(request))
         return;
     if (!m_doc.ResizeGrid(request.width, request.height))
-        m_ui->ShowError("Impossible de créer une grille de cette taille.");
+        m_ui->ShowError(
+            QT_TRANSLATE_NOOP("Trafilane", "Impossible de créer une grille de cette taille."));
 }
 
 void CDocCommands::OnEditUndo() { m_undoStack.undo(); }
@@ -110,15 +127,19 @@ bool CDocCommands::OnUpdateCommand(CCmdUI& ui) {
     case ID_GRID_SIZE: ui.Enable(true); return true;
     case ID_EDIT_UNDO:
         ui.Enable(m_undoStack.canUndo());
-        ui.SetText(m_undoStack.canUndo()
-                       ? "&Annuler " + m_undoStack.undoText().toStdString() + "\tCtrl+Z"
-                       : std::string("&Annuler\tCtrl+Z"));
+        ui.SetText((m_undoStack.canUndo()
+                        ? Tr(QT_TRANSLATE_NOOP("Trafilane", "&Annuler %1\tCtrl+Z"))
+                              .arg(m_undoStack.undoText())
+                        : Tr(QT_TRANSLATE_NOOP("Trafilane", "&Annuler\tCtrl+Z")))
+                       .toStdString());
         return true;
     case ID_EDIT_REDO:
         ui.Enable(m_undoStack.canRedo());
-        ui.SetText(m_undoStack.canRedo()
-                       ? "&Rétablir " + m_undoStack.redoText().toStdString() + "\tCtrl+Y"
-                       : std::string("&Rétablir\tCtrl+Y"));
+        ui.SetText((m_undoStack.canRedo()
+                        ? Tr(QT_TRANSLATE_NOOP("Trafilane", "&Rétablir %1\tCtrl+Y"))
+                              .arg(m_undoStack.redoText())
+                        : Tr(QT_TRANSLATE_NOOP("Trafilane", "&Rétablir\tCtrl+Y")))
+                       .toStdString());
         return true;
     default:
         if (ui.m_nID >= ID_TOOL_HAND && ui.m_nID <= ID_TOOL_STRAIGHT) {

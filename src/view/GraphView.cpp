@@ -3,6 +3,7 @@
 #include "model/Doc.h"
 #include "view/CommandIds.h"
 #include "view/EditTools.h"
+#include "view/ViewLanguage.h"
 #include "view/ViewResources.h"
 #include "view/ViewShell.h"
 
@@ -22,6 +23,8 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
     : QAbstractScrollArea(parent), m_tools(tools), m_ownRandom(std::move(own)), m_doc(doc),
       m_sim(*this, random != nullptr ? *random : *m_ownRandom),
       m_simFrame(CViewResources::Instance()) {
+    // The log's error messages follow the interface, whose language sets the default locale.
+    m_sim.m_language = ViewLanguage();
     // New nodes of this view take the defaults in force now, not later edits of them.
     m_preview.m_props = m_tools.defaultProps;
     m_preview.m_state = PreviewBlocked;
@@ -136,7 +139,7 @@ void CGraphView::OnGridResized() {
         // The arrays the run was built on are about to go: leave simulation mode first.
         m_sim.ForceStop();
         if (IViewShell* shell = GetViewShell())
-            shell->ShowStatusMessage(QStringLiteral("Simulation arrêtée : la taille de la grille a changé."));
+            shell->ShowStatusMessage(tr("Simulation arrêtée : la taille de la grille a changé."));
     }
     AllocSimArrays();
     RedrawNow();
@@ -183,9 +186,9 @@ void CGraphView::OnNetworkEdited(bool shapeChanged) {
         m_sim.StopRun();
     if (IViewShell* shell = GetViewShell())
         shell->ShowStatusMessage(
-            shapeChanged ? QStringLiteral("Simulation arrêtée : le circuit a changé.")
-                         : QStringLiteral("Simulation en cours : les propriétés autres que les "
-                                          "statistiques s'appliqueront au prochain lancement."));
+            shapeChanged ? tr("Simulation arrêtée : le circuit a changé.")
+                         : tr("Simulation en cours : les propriétés autres que les "
+                              "statistiques s'appliqueront au prochain lancement."));
 }
 
 void CGraphView::OnActivateView(bool activate) {
@@ -213,7 +216,7 @@ void CGraphView::ShowMessage(int stringId) {
     if (stringId != IDS_ERRORS_LEFT)
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
-                         QString::fromUtf8(ErrorsLeftText));
+                         QCoreApplication::translate("Trafilane", ErrorsLeftText));
     // Then the errors are shown: the first one in the middle of the window.
     m_errorIndex = -1;
     OnGoToError(1);

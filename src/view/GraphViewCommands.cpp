@@ -153,7 +153,7 @@ void CGraphView::OnGoToError(int direction) {
     RedrawNow();
     if (IViewShell* shell = GetViewShell())
         shell->ShowStatusMessage(
-            QStringLiteral("Erreur de connexion %1 sur %2.").arg(m_errorIndex + 1).arg(count));
+            tr("Erreur de connexion %1 sur %2.").arg(m_errorIndex + 1).arg(count));
 }
 
 void CGraphView::OnZoom(int id) {
@@ -178,11 +178,10 @@ void CGraphView::OnViewErrors() {
 void CGraphView::OnLogFile() {
     // The folder of the proposed name, not the dialog's last visited one.
     const QFileInfo proposed(QFile::decodeName(m_sim.ProposedLogPath().c_str()));
-    QFileDialog dialog(this, QStringLiteral("Enregistrer sous"), proposed.absolutePath());
+    QFileDialog dialog(this, tr("Enregistrer sous"), proposed.absolutePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Fichiers Excel (*.csv)"), QStringLiteral("Tous les fichiers (*.*)")});
+    dialog.setNameFilters({tr("Fichiers Excel (*.csv)"), tr("Tous les fichiers (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(proposed.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -191,7 +190,7 @@ void CGraphView::OnLogFile() {
     if (m_sim.OpenLog(QFile::encodeName(path).toStdString()))
         return;
     QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
-                         QStringLiteral("Impossible d'ouvrir le fichier journal %1.").arg(path));
+                         tr("Impossible d'ouvrir le fichier journal %1.").arg(path));
 }
 
 void CGraphView::SetHeatmap(HeatmapMeasure measure) {

@@ -116,7 +116,7 @@ void CGraphView::OnLButtonDown(bool ctrl, const QPoint& point) {
         return;
     if (LeftButtonBlocked()) {
         if (IViewShell* shell = GetViewShell())
-            shell->ShowStatusMessage(QStringLiteral("Arrêtez la simulation pour modifier le circuit."));
+            shell->ShowStatusMessage(tr("Arrêtez la simulation pour modifier le circuit."));
         return;
     }
     m_lastMouse = point;

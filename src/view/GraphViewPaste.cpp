@@ -37,7 +37,7 @@ void CGraphView::BeginPaste(NodeGroup group) {
         return;
     if (group.width > m_doc->m_width || group.height > m_doc->m_height) {
         if (IViewShell* shell = GetViewShell())
-            shell->ShowStatusMessage(QStringLiteral("Le groupe à coller est plus grand que la grille."));
+            shell->ShowStatusMessage(tr("Le groupe à coller est plus grand que la grille."));
         return;
     }
     m_paste = std::move(group);

@@ -7,6 +7,7 @@
 #include "sim/StateFile.h"
 #include "view/CommandIds.h"
 #include "view/TimeControlDlgs.h"
+#include "view/ViewLanguage.h"
 #include "view/ViewShell.h"
 
 #include <QClipboard>
@@ -39,8 +40,8 @@ void CGraphView::RunUntil(std::int64_t target) {
     if (!m_sim.StartRunUntil(target))
         return;
     auto* progress = new QProgressDialog(this);
-    progress->setWindowTitle(QStringLiteral("Avancer jusqu'à"));
-    progress->setCancelButtonText(QStringLiteral("Arrêter"));
+    progress->setWindowTitle(tr("Avancer jusqu'à"));
+    progress->setCancelButtonText(tr("Arrêter"));
     progress->setRange(0, ProgressScale);
     progress->setAutoReset(false);
     progress->setAutoClose(false);
@@ -67,10 +68,11 @@ void CGraphView::RunUntilProgress() {
     const double span = static_cast<double>(std::max<std::int64_t>(p.target - p.from, 1));
     m_untilProgress->setValue(static_cast<int>(
         std::clamp(static_cast<double>(p.time - p.from) / span, 0.0, 1.0) * ProgressScale));
-    m_untilProgress->setLabelText(QStringLiteral("Temps %1 sur %2 : %3 pas par seconde")
+    const QLocale numbers(ViewLanguage() == Language::English ? QLocale::English : QLocale::French);
+    m_untilProgress->setLabelText(tr("Temps %1 sur %2 : %3 pas par seconde")
                                       .arg(p.time)
                                       .arg(p.target)
-                                      .arg(QLocale(QLocale::French).toString(p.stepsPerSecond, 'f', 0)));
+                                      .arg(numbers.toString(p.stepsPerSecond, 'f', 0)));
 }
 
 void CGraphView::OnCopyRunCommand() {
@@ -81,14 +83,14 @@ void CGraphView::OnCopyRunCommand() {
     const RunCommandResult result = m_sim.RunCommandLine(file);
     if (!result.ok) {
         QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
-                                 QStringLiteral("Aucune commande ne refait ce calcul : %1")
+                                 tr("Aucune commande ne refait ce calcul : %1")
                                      .arg(QString::fromStdString(result.reason)));
         return;
     }
     const QString command = QString::fromStdString(result.command);
     QGuiApplication::clipboard()->setText(command);
     if (IViewShell* shell = GetViewShell())
-        shell->ShowStatusMessage(QStringLiteral("Commande copiée : %1").arg(command));
+        shell->ShowStatusMessage(tr("Commande copiée : %1").arg(command));
 }
 
 void CGraphView::ShowStatus(const std::string& message) {

@@ -1,9 +1,11 @@
 #include "view/GroupClipboard.h"
 
+#include "view/ViewLanguage.h"
+
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <span>
 
 void PutGroupOnClipboard(const NodeGroup& group) {
@@ -18,15 +20,17 @@ void PutGroupOnClipboard(const NodeGroup& group) {
 bool TakeGroupFromClipboard(NodeGroup& group, QString& message) {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (mime == nullptr || !mime->hasFormat(QString::fromLatin1(CircuitMimeType))) {
-        message = QStringLiteral("Le Presse-papiers ne contient pas d'éléments de circuit.");
+        message = QCoreApplication::translate(
+            "CGraphView", "Le Presse-papiers ne contient pas d'éléments de circuit.");
         return false;
     }
     const QByteArray data = mime->data(QString::fromLatin1(CircuitMimeType));
     std::string error;
     if (!GroupFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                   static_cast<std::size_t>(data.size())),
-                        group, error)) {
-        message = QStringLiteral("Le contenu du Presse-papiers est endommagé (%1).")
+                        group, error, ViewLanguage())) {
+        message = QCoreApplication::translate("CGraphView",
+                                              "Le contenu du Presse-papiers est endommagé (%1).")
                       .arg(QString::fromStdString(error));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -41,9 +42,12 @@ QRgb CHeatmapOverlay::Viridis(double t) {
 
 QString CHeatmapOverlay::MeasureName(HeatmapMeasure measure) {
     switch (measure) {
-    case HeatmapMeasure::Occupancy: return QStringLiteral("Occupation");
-    case HeatmapMeasure::Stopped: return QStringLiteral("Temps d'arrêt");
-    case HeatmapMeasure::Passages: return QStringLiteral("Passages par pas");
+    case HeatmapMeasure::Occupancy:
+        return QCoreApplication::translate("CHeatmapOverlay", "Occupation");
+    case HeatmapMeasure::Stopped:
+        return QCoreApplication::translate("CHeatmapOverlay", "Temps d'arrêt");
+    case HeatmapMeasure::Passages:
+        return QCoreApplication::translate("CHeatmapOverlay", "Passages par pas");
     case HeatmapMeasure::None: break;
     }
     return {};
@@ -125,9 +129,11 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
     const QFontMetrics fm = painter.fontMetrics();
     const int line = fm.height();
     const QString title = MeasureName(m_measure);
-    const QString since = QStringLiteral("depuis %1 pas").arg(elapsed);
-    const QString top = m_measure == HeatmapMeasure::Passages ? QString::number(m_top, 'g', 3)
-                                                              : QStringLiteral("100 %");
+    const QString since =
+        QCoreApplication::translate("CHeatmapOverlay", "depuis %1 pas").arg(elapsed);
+    const QString top = m_measure == HeatmapMeasure::Passages
+                            ? QString::number(m_top, 'g', 3)
+                            : QCoreApplication::translate("CHeatmapOverlay", "100 %");
     const int width = std::max({140, fm.horizontalAdvance(title), fm.horizontalAdvance(since)}) + 16;
     const int height = 3 * line + 24;
     const QRect box(g.size.width() - width - 10, g.size.height() - height - 10, width, height);

@@ -3,8 +3,8 @@
 #include "view/GraphView.h"
 #include "view/PngWriter.h"
 
+#include <QCoreApplication>
 #include <QImage>
-
 #include <algorithm>
 
 namespace {
@@ -18,9 +18,10 @@ constexpr int MaxBandRows = 512;
 QString ExportSizeProblem(QSize size) {
     if (size.width() <= MaxExportSide && size.height() <= MaxExportSide)
         return {};
-    return QStringLiteral("L'image ferait %1 x %2 pixels ; elle ne peut dépasser %3 pixels de "
-                          "côté. Choisissez un zoom plus petit, ou n'exportez que la partie "
-                          "visible.")
+    return QCoreApplication::translate(
+               "CGraphView", "L'image ferait %1 x %2 pixels ; elle ne peut dépasser %3 pixels de "
+                             "côté. Choisissez un zoom plus petit, ou n'exportez que la partie "
+                             "visible.")
         .arg(size.width())
         .arg(size.height())
         .arg(MaxExportSide);

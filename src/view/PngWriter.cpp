@@ -1,10 +1,13 @@
 #include "view/PngWriter.h"
 
+#include "model/SystemErrorText.h"
+#include "view/ViewLanguage.h"
+
+#include <QCoreApplication>
 #include <QImage>
-
-#include <png.h>
-
+#include <cerrno>
 #include <cstring>
+#include <png.h>
 
 // libpng reports its errors by a long jump back to the setjmp of the call that failed. Each
 // function below that calls into libpng sets that point itself and keeps no object with a
@@ -12,8 +15,21 @@
 
 namespace {
 
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CGraphView", text);
+}
+
 QString WriteFailure(const QString& path, const QString& reason) {
-    return QStringLiteral("Impossible d'écrire l'image « %1 » : %2").arg(path, reason);
+    return Tr(QT_TRANSLATE_NOOP("CGraphView", "Impossible d'écrire l'image « %1 » : %2"))
+        .arg(path, reason);
+}
+
+// Why the file failed, in the interface's language: the system's error number when the failed
+// call left one, else the file's own text.
+QString FileFailure(const QFileDevice& file, int err) {
+    if (err != 0)
+        return QString::fromStdString(SystemErrorText(err, ViewLanguage()));
+    return file.errorString();
 }
 
 bool StartPng(png_structp png, png_infop info, int width, int height) {
@@ -85,15 +101,16 @@ bool CPngWriter::Open(const QString& path, int width, int height) {
     m_rowsWritten = 0;
     m_file.setFileName(path);
     if (width <= 0 || height <= 0)
-        return Fail(QStringLiteral("l'image est vide."));
+        return Fail(Tr(QT_TRANSLATE_NOOP("CGraphView", "l'image est vide.")));
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly))
-        return Fail(m_file.errorString());
+        return Fail(FileFailure(m_file, errno));
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &CPngWriter::OnPngError,
                                     &CPngWriter::OnPngWarning);
     if (m_png != nullptr)
         m_info = png_create_info_struct(m_png);
     if (m_png == nullptr || m_info == nullptr)
-        return Fail(QStringLiteral("mémoire insuffisante."));
+        return Fail(Tr(QT_TRANSLATE_NOOP("CGraphView", "mémoire insuffisante.")));
     png_set_write_fn(m_png, this, &CPngWriter::OnPngWrite, &CPngWriter::OnPngFlush);
     if (!StartPng(m_png, m_info, width, height))
         return Fail(QString::fromUtf8(m_pngMessage));
@@ -105,7 +122,7 @@ bool CPngWriter::WriteRows(const QImage& band, int rows) {
         return false;
     if (band.format() != QImage::Format_RGB32 || band.width() < m_width || rows > band.height() ||
         rows > m_height - m_rowsWritten)
-        return Fail(QStringLiteral("bande d'image invalide."));
+        return Fail(Tr(QT_TRANSLATE_NOOP("CGraphView", "bande d'image invalide.")));
     if (!WritePngRows(m_png, band.constBits(), band.bytesPerLine(), rows))
         return Fail(QString::fromUtf8(m_pngMessage));
     m_rowsWritten += rows;
@@ -116,12 +133,13 @@ bool CPngWriter::Finish() {
     if (m_png == nullptr)
         return false;
     if (m_rowsWritten != m_height)
-        return Fail(QStringLiteral("image incomplète."));
+        return Fail(Tr(QT_TRANSLATE_NOOP("CGraphView", "image incomplète.")));
     if (!EndPng(m_png, m_info))
         return Fail(QString::fromUtf8(m_pngMessage));
     Destroy();
+    errno = 0;
     if (!m_file.commit()) {
-        m_error = WriteFailure(m_file.fileName(), m_file.errorString());
+        m_error = WriteFailure(m_file.fileName(), FileFailure(m_file, errno));
         return false;
     }
     return true;
@@ -138,11 +156,12 @@ void CPngWriter::OnPngWarning(png_structp, png_const_charp) {}
 
 void CPngWriter::OnPngWrite(png_structp png, png_bytep data, std::size_t length) {
     auto* self = static_cast<CPngWriter*>(png_get_io_ptr(png));
+    errno = 0;
     if (self->m_file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) !=
         static_cast<qint64>(length)) {
         {
             // Out of scope before the jump below, which would skip its destructor.
-            const QByteArray reason = self->m_file.errorString().toUtf8();
+            const QByteArray reason = FileFailure(self->m_file, errno).toUtf8();
             std::strncpy(self->m_pngMessage, reason.constData(), sizeof self->m_pngMessage - 1);
         }
         png_error(png, self->m_pngMessage);

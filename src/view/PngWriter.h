@@ -26,7 +26,7 @@ public:
     // Gives up: the file is not written.
     void Cancel();
 
-    // Why the last call failed, in French.
+    // Why the last call failed, in the interface's language.
     const QString& ErrorText() const { return m_error; }
 
 private:

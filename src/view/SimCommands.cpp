@@ -3,6 +3,8 @@
 #include "sim/SimController.h"
 #include "view/CommandIds.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,8 +73,11 @@ bool CSimCommands::OnUpdateCommand(CCmdUI& ui) {
     case ID_SIM_SEED_INFO: {
         ui.Enable(false);
         const std::optional<std::uint32_t> seed = m_sim.ShownSeed();
-        ui.SetText(seed ? "Graine : " + std::to_string(*seed)
-                        : std::string("Graine : nouvelle à chaque lancement"));
+        const QString text =
+            seed ? QCoreApplication::translate("CSimCommands", "Graine : %1").arg(*seed)
+                 : QCoreApplication::translate("CSimCommands",
+                                               "Graine : nouvelle à chaque lancement");
+        ui.SetText(text.toStdString());
         return true;
     }
     default:

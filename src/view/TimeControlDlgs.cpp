@@ -1,6 +1,7 @@
 #include "view/TimeControlDlgs.h"
 
 #include "sim/RunSeed.h"
+#include "view/ViewLanguage.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -28,7 +29,7 @@ void ShowError(QLabel* label, QLineEdit* edit, const QString& text) {
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(CSeedDlg::tr("Annuler"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -39,11 +40,11 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 CSeedDlg::CSeedDlg(std::optional<std::uint32_t> fixed, std::optional<std::uint32_t> shown,
                    QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Choisir la graine"));
-    m_newEachRun = new QRadioButton(QStringLiteral("Une &nouvelle graine à chaque lancement"), this);
-    m_fixed = new QRadioButton(QStringLiteral("Toujours la &graine :"), this);
+    setWindowTitle(tr("Choisir la graine"));
+    m_newEachRun = new QRadioButton(tr("Une &nouvelle graine à chaque lancement"), this);
+    m_fixed = new QRadioButton(tr("Toujours la &graine :"), this);
     m_edit = new QLineEdit(this);
-    m_edit->setPlaceholderText(QStringLiteral("0 à 4294967295"));
+    m_edit->setPlaceholderText(tr("0 à 4294967295"));
     if (const std::optional<std::uint32_t> proposed = fixed ? fixed : shown)
         m_edit->setText(QString::number(*proposed));
     m_error = ErrorLabel(this);
@@ -67,7 +68,7 @@ void CSeedDlg::accept() {
     }
     std::uint32_t seed = 0;
     std::string error;
-    if (!ParseRunSeed(m_edit->text().toStdString(), seed, error)) {
+    if (!ParseRunSeed(m_edit->text().toStdString(), seed, error, ViewLanguage())) {
         ShowError(m_error, m_edit, QString::fromStdString(error));
         return;
     }
@@ -77,9 +78,9 @@ void CSeedDlg::accept() {
 
 CRunUntilDlg::CRunUntilDlg(std::int64_t now, int period, QWidget* parent)
     : QDialog(parent), m_now(now) {
-    setWindowTitle(QStringLiteral("Avancer jusqu'à"));
+    setWindowTitle(tr("Avancer jusqu'à"));
     auto* prompt = new QLabel(
-        QStringLiteral("Temps de simulation à atteindre (maintenant : %1 ; tics de %2 pas) :")
+        tr("Temps de simulation à atteindre (maintenant : %1 ; tics de %2 pas) :")
             .arg(now)
             .arg(period),
         this);
@@ -97,12 +98,12 @@ void CRunUntilDlg::accept() {
     bool ok = false;
     const qlonglong target = m_edit->text().trimmed().toLongLong(&ok);
     if (!ok) {
-        ShowError(m_error, m_edit, QStringLiteral("Entrez un nombre entier de pas."));
+        ShowError(m_error, m_edit, tr("Entrez un nombre entier de pas."));
         return;
     }
     if (target <= m_now) {
         ShowError(m_error, m_edit,
-                  QStringLiteral("Le temps à atteindre doit dépasser le temps actuel (%1).")
+                  tr("Le temps à atteindre doit dépasser le temps actuel (%1).")
                       .arg(m_now));
         return;
     }

@@ -88,7 +88,7 @@ private slots:
             "&Affichage: &Barre d'outils | B&arre d'état | &Propriétés | &Vue d'ensemble | Grap&hiques | "
             "Carte de &chaleur | - | &Grille\tCtrl+G | "
             "Afficher les &erreurs\tCtrl+E | Erreur &suivante\tF8 | Erreur p&récédente\tShift+F8 | "
-            "&Zoomer\tNum. + | &Dézoomer\tNum. -",
+            "&Zoomer\tNum. + | &Dézoomer\tNum. - | - | &Langue",
             "F&enêtre: &Nouvelle fenêtre | &Cascade | &Mosaïque | &Réorganiser les icônes",
             "Ai&de: &À propos de Trafilane...",
         }));
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(!app.Frame()->IsCircuitMenuShown());
         QCOMPARE(MenuBarLines(app.Frame()->menuBar()), (QStringList{
             "&Fichier: &Nouveau\tCtrl+N | &Ouvrir...\tCtrl+O | E&xemples | - | Fichier récent | - | &Quitter",
-            "&Affichage: &Barre d'outils | &Barre d'état",
+            "&Affichage: &Barre d'outils | &Barre d'état | &Langue",
             "Ai&de: &À propos de Trafilane...",
         }));
     }

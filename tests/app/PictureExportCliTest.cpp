@@ -126,6 +126,11 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--zoom", "3", city} << "option invalide";
         QTest::newRow("missing circuit file") << QStringList{SourcePath("examples/none.tfl")} << "impossible de lire le circuit";
         QTest::newRow("not a circuit") << QStringList{SourcePath("README.md")} << "impossible de lire le circuit";
+        // In English, the program's words and the system's reason both.
+        QTest::newRow("english: missing circuit file")
+            << QStringList{"--lang", "en", SourcePath("examples/none.tfl")}
+            << "cannot read the circuit \"" + SourcePath("examples/none.tfl") + "\": no such file or folder";
+        QTest::newRow("english: unknown option") << QStringList{"--lang=en", "--zoom", "3", city} << "invalid or incomplete option";
         // 998 cells of 60 pixels would be 59,880 pixels wide.
         QTest::newRow("picture too large") << QStringList{"--cell-size", "60", "@large"} << "zoom plus petit";
     }

@@ -92,21 +92,22 @@ TEST(TrafilaneSimInput, BadOptionsAreOneLineAndExitTwo) {
         std::string names; // what the message must name: the refused option or value
     };
     const Case cases[] = {
-        {{}, "subcommand"},
+        {{}, "une commande est obligatoire"},
         {{"simulate", Circuit}, "« simulate »"},
         {{"errors"}, "fichier"},
         {{"run", Circuit}, "--steps"},
-        {{"run", Circuit, "--steps", "-1"}, "--steps: Value -1"},
-        {{"run", Circuit, "--steps", "ten"}, "--steps: Value ten"},
-        {{"run", Circuit, "--steps", "5", "--period", "0"}, "--period: Value 0"},
+        {{"run", Circuit, "--steps", "-1"}, "--steps : « -1 »"},
+        {{"run", Circuit, "--steps", "ten"}, "--steps : « ten »"},
+        {{"run", Circuit, "--steps", "5", "--period", "0"}, "--period : « 0 »"},
         {{"run", Circuit, "--steps", "5", "--seed", "-1"}, "--seed : la graine « -1 »"},
-        {{"run", Circuit, "--steps", "5", "--seed", "4294967296"}, "--seed : la graine « 4294967296 »"},
+        {{"run", Circuit, "--steps", "5", "--seed", "4294967296"},
+         "--seed : la graine « 4294967296 »"},
         {{"run", Circuit, "--steps", "5", "--obstacles-at", "3"}, "--obstacles-at : « 3 »"},
         {{"run", Circuit, "--steps", "5", "--obstacles-at", "3:0"}, "--obstacles-at : « 3:0 »"},
         {{"run", Circuit, "--steps", "5", "--obstacles-at", "-1:2"}, "--obstacles-at : « -1:2 »"},
         {{"run", Circuit, "--steps", "5", "--obstacles-at", "1:2,"}, "--obstacles-at : «  »"},
         {{"run", Circuit, "--steps", "5", "--frobnicate"}, "--frobnicate"},
-        {{"info", Circuit, Circuit}, "not expected: " + Circuit},
+        {{"info", Circuit, Circuit}, "argument inattendu : " + Circuit},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -1,11 +1,11 @@
 #include "model/Doc.h"
+#include "sim/RunCommand.h"
 #include "sim/RunFixtures.h"
 #include "sim/SimController.h"
 #include "support/ModelFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -159,6 +159,29 @@ TEST_F(RunControlTest, RestartBuildsEverythingAnew) {
     EXPECT_EQ(control.m_sim.CarCount(), 0);
     EXPECT_EQ(control.m_sim.PendingObstacles(), 0);
     EXPECT_EQ(control.StatisticsText(), StartedText);
+}
+
+// The pane reads the picture taken at the end of the last tick, in whatever words: never the
+// simulation itself, which a worker may be stepping.
+TEST_F(RunControlTest, StatisticsInOtherWordsReadTheLastPicture) {
+    Start();
+    const std::string_view words =
+        "Time %d   Cars %d   Rate %1.2f, %1.2f   Refused %1.2f, %1.2f   Trip %1.1f, %1.1f";
+    control.m_sim.Step();
+    ASSERT_EQ(control.m_sim.Stats().time, 1);
+    EXPECT_EQ(control.StatisticsText(words), "Time 0   Cars 0   Rate 0.00, 0.00   Refused 0.00, "
+                                             "0.00   Trip 0.0, 0.0");
+    control.RefreshTraffic();
+    EXPECT_EQ(control.StatisticsText(words).substr(0, 14), "Time 1   Cars ");
+}
+
+// The run control's own words follow its language: why no command repeats a run that is not
+// going on.
+TEST_F(RunControlTest, CommandRefusalInEnglish) {
+    control.m_language = Language::English;
+    const RunCommandResult none = control.RunCommandLine(RunCircuitFile{"c.tfl", false, 0});
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.reason, "No run is going on.");
 }
 
 TEST_F(RunControlTest, TimerIntervalAppliesAtOnceOnlyWhileTheTimerRuns) {

@@ -299,7 +299,8 @@ TEST(RunWorker, TicksWhileCommandsAndEditsArrive) {
         if (t % 7 == 2)
             control.SetUnitCounting(t % 14 == 2); // on, then off seven ticks later
         shown += control.Traffic().cars.size() + control.StatisticsText().size() +
-                 control.Traffic().unitCounters.size() + control.Series().Size();
+                 control.Traffic().unitCounters.size() + control.Series().Size() +
+                 control.StatisticsText("%d %d %1.2f %1.2f %1.2f %1.2f %1.1f %1.1f").size();
         if (t % 20 == 10) {
             control.OnSimPause(); // often in the middle of a tick
             control.OnSimAddObstacle();
