@@ -9,6 +9,9 @@
 #include "view/DocCommands.h"
 #include "view/EditTools.h"
 #include "view/GraphView.h"
+#include "view/PixelCanvas.h"
+#include "view/SimFrame.h"
+#include "view/ViewResources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,8 +21,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <memory>
 
@@ -232,6 +237,65 @@ private slots:
               copy, tick / copy, tickCpu, copyCpu, tickCpu / copyCpu);
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
         m_view->hide();
+    }
+    // The same ticks' pictures put together row by row (as drawn) and band by band through a
+    // buffer (the plain way), in turn, each into an image of the window's size, against one copy
+    // of a whole frame: medians of the per-tick CPU times.
+    void simulationTickComposition() {
+        CSimulation& sim = m_view->Sim().m_sim;
+        FrameGeometry g;
+        g.size = QSize(3840, 2160);
+        g.unitSize = 8; // two units a cell at cell size 16
+        g.picture = QSize(1000 * 16, 1000 * 16);
+        const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
+            canvas.Fill(canvas.Clip(), 0xff808080u);
+        };
+        CSimFrame byRows(CViewResources::Instance());
+        CSimFrame byBands(CViewResources::Instance());
+        byBands.SetComposeInBands(true);
+        QImage rowsTarget(g.size, QImage::Format_RGB32);
+        QImage bandsTarget(g.size, QImage::Format_RGB32);
+        QImage from(g.size, QImage::Format_RGB32);
+        QImage to(g.size, QImage::Format_RGB32);
+        from.fill(Qt::gray);
+        to.fill(Qt::white);
+        const auto draw = [&](CSimFrame& frame, QImage& target) {
+            const qint64 cpu = ThreadCpuNs();
+            const QRegion region = frame.Update(g, m_view->Sim().Traffic(), background);
+            frame.Paint(target, QPoint(0, 0), region);
+            return ThreadCpuNs() - cpu;
+        };
+        m_view->Sim().RefreshTraffic();
+        draw(byRows, rowsTarget);
+        draw(byBands, bandsTarget);
+        constexpr int Ticks = 30;
+        std::vector<qint64> rows, bands, copies;
+        for (int i = 0; i < Ticks; ++i) {
+            sim.Step();
+            m_view->Sim().RefreshTraffic();
+            if (i % 2 == 0) {
+                rows.push_back(draw(byRows, rowsTarget));
+                bands.push_back(draw(byBands, bandsTarget));
+            } else {
+                bands.push_back(draw(byBands, bandsTarget));
+                rows.push_back(draw(byRows, rowsTarget));
+            }
+            const qint64 cpu = ThreadCpuNs();
+            std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+            copies.push_back(ThreadCpuNs() - cpu);
+        }
+        QCOMPARE(rowsTarget, bandsTarget);
+        const auto median = [](std::vector<qint64>& v) {
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            return static_cast<double>(v[v.size() / 2]) / 1e6;
+        };
+        const double r = median(rows);
+        const double b = median(bands);
+        const double c = median(copies);
+        qInfo("tick composition CPU medians: by rows %.2f ms (%.2f x copy), by bands %.2f ms (%.2f x copy), "
+              "one frame copy %.2f ms",
+              r, r / c, b, b / c, c);
+        QTest::setBenchmarkResult(r, QTest::WalltimeMilliseconds);
     }
     // The step alone, to be taken off the tick.
     void simulationStepAlone() {

@@ -6,6 +6,7 @@
 #include "view/ViewColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -73,12 +74,34 @@ inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
 #endif
 }
 
+// Writes a row of the background with the cars' row laid over it (a car pixel is opaque, a pixel
+// without a car is 0), past the cache as StreamRow does.
+inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = cars[i] != 0 ? cars[i] : under[i];
+        ++i;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        const __m128i none = _mm_cmpeq_epi32(c, zero);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(c, _mm_and_si128(none, b)));
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = cars[i] != 0 ? cars[i] : under[i];
+}
+
 } // namespace
 
 void CSimFrame::Release() {
     m_background = QImage();
     m_frame = QImage();
     m_band = QImage();
+    m_row = {};
     m_cars.clear();
     m_carsRead.clear();
     m_lights.clear();
@@ -159,6 +182,7 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
     uchar* const bits = target.bits();
     uchar* const buffer = m_band.bits();
     const uchar* const background = m_background.constBits();
+    m_layerValid = false; // the cars may have moved since the last call
     for (const QRect& exposed : region) {
         const QRect all = exposed & reach;
         for (int top = all.top(); top <= all.bottom(); top += ComposeRows) {
@@ -171,6 +195,10 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
                 CopyRow(reinterpret_cast<QRgb*>(buffer + static_cast<qsizetype>(k) * via),
                         reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y0 + k) * from) + x0, width);
             const QRect r = band.translated(o) & visible;
+            if (!m_composeInBands && NoLightMeets(r)) {
+                ComposeBandByRows(target, offset, band, r);
+                continue;
+            }
             if (!r.isEmpty())
                 PaintTraffic(m_band, QPoint(-x0, -y0), r);
             if (overlay)
@@ -183,6 +211,93 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
+}
+
+bool CSimFrame::NoLightMeets(const QRect& r) const {
+    if (m_visibleLights.empty() || r.isEmpty())
+        return true;
+    LightsMeeting(r, m_meeting);
+    return m_meeting.empty();
+}
+
+namespace {
+inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+} // namespace
+
+// Without a light, a row of the band is the background with the car squares crossing it laid
+// over. The squares crossing a row are laid out once in a row of their own, in the first-level
+// cache, for all the rows they cross alike; each row then goes out in one pass over the
+// background (a row without a car as a plain copy).
+void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const {
+    const int s = m_geometry.scale;
+    const QPoint o = m_geometry.origin;
+    const int x0 = band.left() * s;
+    const int width = band.width() * s;
+    const qsizetype stride = target.bytesPerLine();
+    const qsizetype from = m_background.bytesPerLine();
+    uchar* const bits = target.bits();
+    const uchar* const background = m_background.constBits();
+    if (m_row.size() < static_cast<std::size_t>(width))
+        m_row.resize(static_cast<std::size_t>(width));
+    const int u = std::max(1, m_geometry.unitSize);
+    const int a = CTrafficPainter::ImageOffset(u);
+    const int p = CTrafficPainter::PictureSize;
+    const QRect near = r.isEmpty() ? QRect()
+                                   : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                                         m_units;
+    const auto height = static_cast<std::size_t>(m_units.height());
+    // The row of cars is kept from the band above when it was laid out for the same columns.
+    const std::array<int, 4> columns{x0, width, r.left(), r.right()};
+    bool spansValid = m_layerValid && columns == m_layerColumns;
+    m_layerColumns = columns;
+    for (int vy = band.top(); vy <= band.bottom(); ++vy) {
+        // The unit rows whose square crosses this picture row, in the units in sight.
+        const int py = vy + o.y();
+        int top = 1;
+        int bottom = 0;
+        if (!near.isEmpty() && py >= r.top() && py <= r.bottom()) {
+            top = std::max(FloorDiv(py - a - p, u) + 1, near.top());
+            bottom = std::min(FloorDiv(py - a, u), near.bottom());
+        }
+        if (!spansValid || top != m_layerTop || bottom != m_layerBottom) {
+            m_spans.clear();
+            if (top <= bottom) {
+                for (int ux = near.left(); ux <= near.right(); ++ux) {
+                    const int left = std::max(ux * u + a, r.left());
+                    const int right = std::min(ux * u + a + p, r.right() + 1);
+                    if (left >= right)
+                        continue;
+                    // Column by column, the lowest square drawn last.
+                    const std::int8_t* column = m_cars.data() + static_cast<std::size_t>(ux - m_units.left()) * height -
+                                                m_units.top();
+                    int uy = bottom;
+                    while (uy >= top && column[uy] == CTrafficPainter::NoCar)
+                        --uy;
+                    if (uy < top)
+                        continue;
+                    const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
+                    m_spans.push_back({(left - o.x()) * s - x0, (right - left) * s, colour});
+                }
+            }
+            // The cars of these rows laid out once, over nothing.
+            std::fill_n(m_row.data(), width, QRgb{0});
+            for (const CarSpan& span : m_spans)
+                FillRow(m_row.data() + span.x, span.colour, span.width);
+            m_layerTop = top;
+            m_layerBottom = bottom;
+            spansValid = true;
+            m_layerValid = true;
+        }
+        for (int y = vy * s, end = y + s; y < end; ++y) {
+            const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;
+            QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
+            if (m_spans.empty()) {
+                StreamRow(out, under, width);
+                continue;
+            }
+            StreamOver(out, under, m_row.data(), width);
+        }
+    }
 }
 
 const QImage& CSimFrame::PaintInFrame(const QRegion& region) {
@@ -380,7 +495,19 @@ QRegion CSimFrame::DirtyRegion() const {
     for (int row = 0; row < m_blockRows; ++row) {
         const std::uint8_t* line = m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns);
         const std::size_t start = rects.size();
-        int col = 0;
+        // A row broken into many short pieces is drawn whole: a row is written at the speed of a
+        // copy only in long runs of whole cache lines, and each piece costs its own set-up.
+        int pieces = 0;
+        int dirty = 0;
+        for (int col = 0; col < m_blockColumns; ++col) {
+            dirty += line[col];
+            pieces += line[col] != 0 && (col == 0 || line[col - 1] == 0) ? 1 : 0;
+        }
+        if (pieces > WholeRowPieces || (dirty > 0 && dirty * 2 >= m_blockColumns)) {
+            rects.emplace_back(0, row * BlockSize, m_blockColumns * BlockSize, BlockSize);
+            pieces = m_blockColumns; // nothing more to find in this row
+        }
+        int col = pieces == m_blockColumns ? m_blockColumns : 0;
         while (col < m_blockColumns) {
             if (line[col] == 0) {
                 ++col;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -68,10 +69,16 @@ public:
     // Granularity of the part of the window said to have changed: small enough to leave out
     // most of the still cars, large enough to keep the region to a few thousand rectangles.
     static constexpr int BlockSize = 8;
+    // Above this many separate pieces, a row of blocks is drawn again whole.
+    static constexpr int WholeRowPieces = 16;
     // Rows of the window drawn at a time when the whole frame is drawn.
     static constexpr int BandHeight = 32;
     // Rows of the window put together at a time before they are written to the window.
     static constexpr int ComposeRows = 8;
+
+    // Puts every band together in the band buffer, lights or not (the plain way, for comparing
+    // pictures).
+    void SetComposeInBands(bool inBands) { m_composeInBands = inBands; }
 
 private:
     void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
@@ -81,6 +88,10 @@ private:
     // whose square meets r, over the background already there.
     void PaintTraffic(QImage& target, QPoint offset, const QRect& r) const;
     void PaintCars(QImage& target, QPoint offset, const QRect& r) const;
+    bool NoLightMeets(const QRect& r) const;
+    // Draws `band` (window pixels) of the frame row by row straight into `target`; `r` is its
+    // part within the picture, which no light meets.
+    void ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const;
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
@@ -88,12 +99,27 @@ private:
 
     CViewResources& m_resources;
     bool m_valid = false;
+    bool m_composeInBands = false;
     FrameGeometry m_geometry;
     QImage m_background;
     QImage m_frame; // only for painters that cannot be written to directly
     // A band of the picture put together in the cache before it is written out once.
     mutable QImage m_band;
     mutable std::vector<std::int32_t> m_meeting;
+    // One row of the frame being put together, and the car squares crossing it (device pixels
+    // from the row's left end).
+    struct CarSpan {
+        int x;
+        int width;
+        QRgb colour;
+    };
+    mutable std::vector<QRgb> m_row;
+    mutable std::vector<CarSpan> m_spans;
+    // What m_row was laid out for: the unit rows, and the band's device columns and picture columns.
+    mutable bool m_layerValid = false;
+    mutable int m_layerTop = 1;
+    mutable int m_layerBottom = 0;
+    mutable std::array<int, 4> m_layerColumns{};
     std::vector<SimLight> m_shownLights; // as last read
     // The units whose car may show, and for each (column by column) the colour index of the
     // car drawn there, or -1.

@@ -1,5 +1,7 @@
 // What a running simulation draws: arrows, lights and cars, where and in which colours.
+#include "sim/TrafficSnapshot.h"
 #include "view/PixelCanvas.h"
+#include "view/SimFrame.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewFixture.h"
 #include "view/ViewResources.h"
@@ -198,6 +200,88 @@ private slots:
         for (int y = part.top(); y <= part.bottom(); ++y)
             for (int x = part.left(); x <= part.right(); ++x)
                 QCOMPARE(Px(partial, x, y), Px(whole, x, y));
+    }
+
+    // A frame put together row by row, band by band through the buffer, or drawn plainly (the
+    // background, the lights in list order, the cars column by column) gives the same pixels:
+    // after a new background and after a tick that moved cars and turned lights, at the
+    // overlapping unit size 8, at scale 2, with lights or none, in a window wider than the picture.
+    void frameCompositionMatchesPlainDrawing_data() {
+        QTest::addColumn<int>("unitSize");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("lights");
+        QTest::newRow("unit 8") << 8 << 1 << false;
+        QTest::newRow("unit 16 lights") << 16 << 1 << true;
+        QTest::newRow("unit 10 scale 2") << 10 << 2 << false;
+        QTest::newRow("unit 8 scale 2 lights") << 8 << 2 << true;
+    }
+    void frameCompositionMatchesPlainDrawing() {
+        QFETCH(int, unitSize);
+        QFETCH(int, scale);
+        QFETCH(bool, lights);
+        constexpr int Units = 24;
+        FrameGeometry g;
+        g.origin = QPoint(13, 7);
+        g.size = QSize(Units * unitSize, Units * unitSize - 20); // the right edge shows window
+        g.scale = scale;
+        g.unitSize = unitSize;
+        g.picture = QSize(Units * unitSize, Units * unitSize);
+        g.window = Rgb(200, 210, 220);
+        // Stripes of three colours, so that a pixel taken from the wrong place shows.
+        const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
+            for (int x = 0; x < 400; x += 3)
+                canvas.Fill(x, 0, 3, 400, Rgb(static_cast<int>(x * 7 % 256), 40, (x / 3) % 2 == 0 ? 90 : 160));
+        };
+        TrafficSnapshot sim;
+        sim.unitWidth = Units;
+        sim.unitHeight = Units;
+        const auto place = [&sim](int turn) {
+            sim.cars.clear();
+            for (int ux = 0; ux < Units; ++ux)
+                for (int uy = 0; uy < Units; ++uy)
+                    if ((ux * 5 + uy * 3 + turn) % 7 < 4)
+                        sim.cars.push_back({static_cast<std::uint16_t>(ux), static_cast<std::uint16_t>(uy),
+                                            static_cast<std::uint8_t>((ux + uy * turn) % 7)});
+        };
+        if (lights)
+            for (int k = 0; k < 12; ++k)
+                sim.lights.push_back({(k * 5) % Units, (k * 7) % Units, k % 4, k % 2 == 0, 0, 0, 0});
+
+        CSimFrame rows(CViewResources::Instance());
+        CSimFrame bands(CViewResources::Instance());
+        bands.SetComposeInBands(true);
+        const QPoint offset(2 * scale, 3 * scale);
+        QImage byRows((g.size + QSize(5, 5)) * scale, QImage::Format_RGB32);
+        byRows.fill(Qt::black);
+        QImage byBands = byRows;
+        for (int turn = 1; turn <= 2; ++turn) {
+            place(turn);
+            if (turn == 2)
+                for (SimLight& light : sim.lights)
+                    light.green = !light.green;
+            const QRegion region = rows.Update(g, sim, background);
+            QCOMPARE(bands.Update(g, sim, background), region);
+            QVERIFY(!region.isEmpty());
+            rows.Paint(byRows, offset, region);
+            bands.Paint(byBands, offset, region);
+
+            QImage plain(g.size * scale, QImage::Format_RGB32);
+            plain.fill(g.window);
+            CPixelCanvas canvas(plain, g.origin, scale);
+            canvas.SetClip(g.VisiblePicture());
+            background(canvas);
+            const CTrafficPainter painter(CViewResources::Instance(), unitSize, scale);
+            painter.PaintLights(canvas, sim.lights);
+            std::map<std::pair<int, int>, SimCar> cars;
+            for (const TrafficCar& car : sim.cars)
+                cars[{car.x, car.y}] = Car(car.shade, car.shade == ObstacleShade);
+            painter.PaintCars(canvas, Units, Units, [&cars](int ux, int uy) -> const SimCar* {
+                const auto it = cars.find({ux, uy});
+                return it == cars.end() ? nullptr : &it->second;
+            });
+            QCOMPARE(byRows.copy(QRect(offset, plain.size())), plain);
+            QCOMPARE(byBands, byRows);
+        }
     }
 };
 
