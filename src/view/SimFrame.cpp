@@ -191,14 +191,15 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
             const int width = band.width() * s;
             const int y0 = band.top() * s;
             const int rows = band.height() * s;
-            for (int k = 0; k < rows; ++k)
-                CopyRow(reinterpret_cast<QRgb*>(buffer + static_cast<qsizetype>(k) * via),
-                        reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y0 + k) * from) + x0, width);
             const QRect r = band.translated(o) & visible;
-            if (!m_composeInBands && NoLightMeets(r)) {
+            // An overlay tints the band buffer, so only a plain band may skip it.
+            if (!m_composeInBands && !overlay && NoLightMeets(r)) {
                 ComposeBandByRows(target, offset, band, r);
                 continue;
             }
+            for (int k = 0; k < rows; ++k)
+                CopyRow(reinterpret_cast<QRgb*>(buffer + static_cast<qsizetype>(k) * via),
+                        reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y0 + k) * from) + x0, width);
             if (!r.isEmpty())
                 PaintTraffic(m_band, QPoint(-x0, -y0), r);
             if (overlay)

@@ -48,7 +48,13 @@ void RunAndKill(const QString& circuit) {
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--session-to-kill"), TestSettingsFolder(), circuit});
     QVERIFY(child.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!CopiesOnDisk().isEmpty(), 30000);
+    // The copy is whole once its description is written too (the circuit goes first).
+    const auto copied = [] {
+        const QStringList copies = CopiesOnDisk();
+        return !copies.isEmpty() &&
+               QFile::exists(copies.front().chopped(4) + QStringLiteral(".json"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(copied(), 30000);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);

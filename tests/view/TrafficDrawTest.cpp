@@ -282,6 +282,27 @@ private slots:
             QCOMPARE(byRows.copy(QRect(offset, plain.size())), plain);
             QCOMPARE(byBands, byRows);
         }
+
+        // An overlay (the heatmap's tint) reaches every band, also those the row-by-row path
+        // would otherwise draw without a band buffer.
+        const QRgb tint = qRgb(1, 2, 3);
+        const CSimFrame::BandOverlay overlay = [scale, tint](QImage& band, QPoint at, const QRect& window) {
+            const QRect pixels(window.left() * scale + at.x(), window.top() * scale + at.y(),
+                               window.width() * scale, window.height() * scale);
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    band.setPixel(x, y, tint);
+        };
+        place(3);
+        const QRegion region = rows.Update(g, sim, background);
+        QImage tinted = byRows;
+        rows.Paint(tinted, offset, region, overlay);
+        for (const QRect& r : region & QRect(QPoint(0, 0), g.size)) {
+            const QRect pixels = QRect(r.topLeft() * scale, r.size() * scale).translated(offset);
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    QCOMPARE(tinted.pixel(x, y), tint);
+        }
     }
 };
 
