@@ -209,7 +209,7 @@ std::string FirstWord(int argc, const char* const* argv) {
 // The parser's English messages, said again in `language` with the option they refuse.
 std::string ParseErrorText(const CLI::ParseError& e, Language language) {
     const std::string message = e.what();
-    const std::string_view kind = e.get_name();
+    const std::string kind = e.get_name(); // returned by value: a view of it would dangle
     if (kind == "RequiredError") {
         if (message.starts_with("A subcommand"))
             return CliText(language, CliMsg::CommandRequired);
