@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <ranges>
 
 CSimulation::CSimulation(IRandomSource& random) : m_random(random) {}
 
@@ -71,9 +70,9 @@ TrafficState CSimulation::SaveTraffic() const {
     CopyAllButCars(m_traffic, saved);
     // Read in unit order, into storage that is not cleared first: writing the grid from the cars
     // would store to scattered places, each a wait for memory on a large city.
-    const auto cars = std::views::transform(
-        m_units, [](const UnitSlot& unit) -> const std::int32_t& { return unit.car; });
-    saved.carGrid.assign(cars.begin(), cars.end());
+    saved.carGrid.reserve(m_units.size());
+    for (const UnitSlot& unit : m_units)
+        saved.carGrid.push_back(unit.car);
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
