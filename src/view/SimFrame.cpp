@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,6 +15,17 @@
 #endif
 
 namespace {
+
+// The opaque colour of each car code (0 to 127) as a table: a lookup per square instead of a
+// division.
+constexpr std::array<QRgb, 128> MakeCodeColours() {
+    std::array<QRgb, 128> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = CarColours[i % CarColours.size()] | 0xff000000u;
+    return colours;
+}
+constexpr std::array<QRgb, 128> CodeColours = MakeCodeColours();
+inline QRgb CarCodeColour(std::int8_t code) { return CodeColours[static_cast<std::uint8_t>(code) & 127u]; }
 
 // A row of a redrawn square is a few tens of bytes: a library call for each would cost more than
 // the copy, and a tick makes hundreds of thousands of them.
@@ -118,7 +130,6 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
         RenderAll(sim, background);
         return QRegion(QRect(QPoint(0, 0), geometry.size));
     }
-    const CTrafficPainter traffic(m_resources, geometry.unitSize, geometry.scale);
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
     const QRect visible = geometry.VisiblePicture();
     const std::vector<SimLight>& lights = sim.lights;
@@ -129,20 +140,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
     m_cars.swap(m_carsRead);
 
     // A unit whose car came, went or changed colour: its square is to be drawn again.
-    const auto height = static_cast<std::size_t>(m_units.height());
-    bool changed = false;
-    for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy) {
-        std::size_t i = static_cast<std::size_t>(uy - m_units.top());
-        for (int ux = m_units.left(); ux <= m_units.right(); ++ux, i += height) {
-            if (m_carsRead[i] == m_cars[i])
-                continue;
-            const QRect r = traffic.PictureRect(ux, uy) & visible;
-            if (r.isEmpty())
-                continue;
-            MarkDirty(r);
-            changed = true;
-        }
-    }
+    bool changed = MarkChangedUnits(m_carsRead);
 
     // A light that changed: its disc again, with whatever else lies there. Lights with the same
     // timing all change together, so only the lights in sight are visited.
@@ -243,14 +241,25 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
     const int u = std::max(1, m_geometry.unitSize);
     const int a = CTrafficPainter::ImageOffset(u);
     const int p = CTrafficPainter::PictureSize;
-    const QRect near = r.isEmpty() ? QRect()
-                                   : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
-                                         m_units;
-    const auto height = static_cast<std::size_t>(m_units.height());
-    // The row of cars is kept from the band above when it was laid out for the same columns.
+    const QRect near = r.isEmpty()
+                           ? QRect()
+                           : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                                 m_units;
+    // The squares' columns, and the row of cars, are kept from the band above when it was laid
+    // out for the same columns.
     const std::array<int, 4> columns{x0, width, r.left(), r.right()};
     bool spansValid = m_layerValid && columns == m_layerColumns;
-    m_layerColumns = columns;
+    if (!spansValid) {
+        m_layerColumns = columns;
+        m_columnSpans.clear();
+        for (int ux = near.left(); ux <= near.right(); ++ux) {
+            const int left = std::max(ux * u + a, r.left());
+            const int right = std::min(ux * u + a + p, r.right() + 1);
+            if (left < right)
+                m_columnSpans.push_back({ux - m_units.left(), (left - o.x()) * s - x0, (right - left) * s});
+        }
+    }
+    const auto unitsWide = static_cast<std::size_t>(m_units.width());
     for (int vy = band.top(); vy <= band.bottom(); ++vy) {
         // The unit rows whose square crosses this picture row, in the units in sight.
         const int py = vy + o.y();
@@ -261,29 +270,24 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             bottom = std::min(FloorDiv(py - a, u), near.bottom());
         }
         if (!spansValid || top != m_layerTop || bottom != m_layerBottom) {
-            m_spans.clear();
+            // The cars of these rows laid out once, over nothing: column by column, and in a
+            // column the lowest square, as drawn last.
+            std::fill_n(m_row.data(), width, QRgb{0});
+            m_rowHasCars = false;
             if (top <= bottom) {
-                for (int ux = near.left(); ux <= near.right(); ++ux) {
-                    const int left = std::max(ux * u + a, r.left());
-                    const int right = std::min(ux * u + a + p, r.right() + 1);
-                    if (left >= right)
+                const std::int8_t* lowest = m_cars.data() + static_cast<std::size_t>(bottom - m_units.top()) * unitsWide;
+                const std::int8_t* highest = m_cars.data() + static_cast<std::size_t>(top - m_units.top()) * unitsWide;
+                for (const ColumnSpan& span : m_columnSpans) {
+                    const std::int8_t* row = lowest;
+                    while (row[span.column] == CTrafficPainter::NoCar && row != highest)
+                        row -= unitsWide;
+                    const std::int8_t code = row[span.column];
+                    if (code == CTrafficPainter::NoCar)
                         continue;
-                    // Column by column, the lowest square drawn last.
-                    const std::int8_t* column = m_cars.data() + static_cast<std::size_t>(ux - m_units.left()) * height -
-                                                m_units.top();
-                    int uy = bottom;
-                    while (uy >= top && column[uy] == CTrafficPainter::NoCar)
-                        --uy;
-                    if (uy < top)
-                        continue;
-                    const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
-                    m_spans.push_back({(left - o.x()) * s - x0, (right - left) * s, colour});
+                    FillRow(m_row.data() + span.x, CarCodeColour(code), span.width);
+                    m_rowHasCars = true;
                 }
             }
-            // The cars of these rows laid out once, over nothing.
-            std::fill_n(m_row.data(), width, QRgb{0});
-            for (const CarSpan& span : m_spans)
-                FillRow(m_row.data() + span.x, span.colour, span.width);
             m_layerTop = top;
             m_layerBottom = bottom;
             spansValid = true;
@@ -292,7 +296,7 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
         for (int y = vy * s, end = y + s; y < end; ++y) {
             const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;
             QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
-            if (m_spans.empty()) {
+            if (!m_rowHasCars) {
                 StreamRow(out, under, width);
                 continue;
             }
@@ -339,19 +343,19 @@ void CSimFrame::PaintCars(QImage& target, QPoint offset, const QRect& r) const {
         const int right = std::min(ux * u + a + CTrafficPainter::PictureSize, r.right() + 1);
         if (left >= right)
             continue;
-        const std::int8_t* column = m_cars.data() +
-                                    static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) -
-                                    m_units.top();
+        const auto unitsWide = static_cast<std::size_t>(m_units.width());
+        const std::int8_t* column = m_cars.data() + (ux - m_units.left());
         const int dx = (left - o.x()) * s;
         const int w = (right - left) * s;
         for (int uy = near.top(); uy <= near.bottom(); ++uy) {
-            if (column[uy] == CTrafficPainter::NoCar)
+            const std::int8_t code = column[static_cast<std::size_t>(uy - m_units.top()) * unitsWide];
+            if (code == CTrafficPainter::NoCar)
                 continue;
             const int top = std::max(uy * u + a, r.top());
             const int bottom = std::min(uy * u + a + CTrafficPainter::PictureSize, r.bottom() + 1);
             if (top >= bottom)
                 continue;
-            const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
+            const QRgb colour = CarCodeColour(code);
             for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
                 FillRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, colour, w);
         }
@@ -392,6 +396,7 @@ void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& b
     m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
     m_blockRows = (g.size.height() + BlockSize - 1) / BlockSize;
     m_dirty.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), 0);
+    IndexBlocks();
     m_valid = true;
 }
 
@@ -401,12 +406,17 @@ void CSimFrame::ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& c
     std::fill(codes.begin(), codes.end(), std::int8_t{CTrafficPainter::NoCar});
     if (m_units.isEmpty())
         return;
-    const auto height = static_cast<std::size_t>(m_units.height());
+    const auto wide = static_cast<unsigned>(m_units.width());
+    const auto high = static_cast<unsigned>(m_units.height());
+    const int left = m_units.left();
+    const int top = m_units.top();
+    std::int8_t* const out = codes.data();
     for (const TrafficCar& car : sim.cars) {
-        if (!m_units.contains(car.x, car.y))
-            continue;
-        codes[static_cast<std::size_t>(car.x - m_units.left()) * height + static_cast<std::size_t>(car.y - m_units.top())] =
-            static_cast<std::int8_t>(car.shade);
+        // Outside the units in sight, the differences wrap to large values.
+        const auto dx = static_cast<unsigned>(car.x - left);
+        const auto dy = static_cast<unsigned>(car.y - top);
+        if (dx < wide && dy < high)
+            out[static_cast<std::size_t>(dy) * wide + dx] = static_cast<std::int8_t>(car.shade);
     }
 }
 
@@ -475,6 +485,79 @@ void CSimFrame::LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) co
             out.push_back(l);
     // Painted in list order, as in a whole frame.
     std::sort(out.begin(), out.end());
+}
+
+// A unit's square spans the same blocks across as every unit of its column, and down as every
+// unit of its row: both found once per background.
+void CSimFrame::IndexBlocks() {
+    const QRect visible = m_geometry.VisiblePicture();
+    const QPoint o = m_geometry.origin;
+    const int u = m_geometry.unitSize;
+    const int a = CTrafficPainter::ImageOffset(u);
+    const int p = CTrafficPainter::PictureSize;
+    const auto blocks = [](int first, int last, int low, int high, int origin) {
+        first = std::max(first, low);
+        last = std::min(last, high);
+        if (first > last)
+            return std::pair<int, int>(1, 0);
+        return std::pair<int, int>((first - origin) / BlockSize, (last - origin) / BlockSize);
+    };
+    m_blockColumnsOfUnit.clear();
+    for (int ux = m_units.left(); ux <= m_units.right(); ++ux)
+        m_blockColumnsOfUnit.push_back(blocks(ux * u + a, ux * u + a + p - 1, visible.left(), visible.right(), o.x()));
+    m_blockRowsOfUnit.clear();
+    for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy)
+        m_blockRowsOfUnit.push_back(blocks(uy * u + a, uy * u + a + p - 1, visible.top(), visible.bottom(), o.y()));
+    m_blockLine.assign(static_cast<std::size_t>(m_blockColumns), 0);
+}
+
+// Row of units by row of units: the changed units' blocks gathered in one row of blocks, then
+// laid over the rows of blocks that row of squares meets. Runs of 16 alike units are passed over
+// at once: with few cars moving, most of the comparison is that.
+bool CSimFrame::MarkChangedUnits(const std::vector<std::int8_t>& before) {
+    const auto wide = static_cast<std::size_t>(m_units.width());
+    const auto columns = static_cast<std::size_t>(m_blockColumns);
+    bool changed = false;
+    for (std::size_t row = 0; row < m_blockRowsOfUnit.size(); ++row) {
+        const auto [firstRow, lastRow] = m_blockRowsOfUnit[row];
+        if (firstRow > lastRow)
+            continue;
+        const std::int8_t* now = m_cars.data() + row * wide;
+        const std::int8_t* was = before.data() + row * wide;
+        bool any = false;
+        const auto mark = [&](std::size_t i) {
+            const auto [first, last] = m_blockColumnsOfUnit[i];
+            if (first > last)
+                return;
+            if (!any) {
+                std::fill(m_blockLine.begin(), m_blockLine.end(), std::uint8_t{0});
+                any = true;
+            }
+            for (int c = first; c <= last; ++c)
+                m_blockLine[static_cast<std::size_t>(c)] = 1;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= wide; i += 16) {
+            const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i)));
+            for (auto differ = static_cast<unsigned>(~_mm_movemask_epi8(same)) & 0xffffu; differ != 0; differ &= differ - 1)
+                mark(i + static_cast<std::size_t>(std::countr_zero(differ)));
+        }
+#endif
+        for (; i < wide; ++i)
+            if (now[i] != was[i])
+                mark(i);
+        if (!any)
+            continue;
+        changed = true;
+        for (int r = firstRow; r <= lastRow; ++r) {
+            std::uint8_t* dirty = m_dirty.data() + static_cast<std::size_t>(r) * columns;
+            for (std::size_t c = 0; c < columns; ++c)
+                dirty[c] |= m_blockLine[c];
+        }
+    }
+    return changed;
 }
 
 void CSimFrame::MarkDirty(const QRect& r) {
