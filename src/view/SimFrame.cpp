@@ -67,6 +67,40 @@ inline void FillRow(QRgb* dst, QRgb colour, int n) {
 #endif
 }
 
+// Where `codes` shows no car, the car of `above` (n units).
+inline void UnderNoCar(std::int8_t* codes, const std::int8_t* above, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi8(static_cast<char>(CTrafficPainter::NoCar));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        const __m128i empty = _mm_cmpeq_epi8(c, none);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), _mm_or_si128(_mm_and_si128(empty, up), _mm_andnot_si128(empty, c)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (codes[i] == CTrafficPainter::NoCar)
+            codes[i] = above[i];
+}
+
+// One bit for each of 16 codes that shows a car.
+inline unsigned CarsAmong16(const std::int8_t* codes) {
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi8(static_cast<char>(CTrafficPainter::NoCar));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes)), none))) &
+           0xffffu;
+#else
+    unsigned bits = 0;
+    for (unsigned k = 0; k < 16; ++k)
+        bits |= codes[k] != CTrafficPainter::NoCar ? 1u << k : 0u;
+    return bits;
+#endif
+}
+
+// How far ahead of a row being written out its background is asked for, in pixels.
+constexpr int PrefetchAhead = 256;
+
 // Writes a finished row out past the cache: it is not read again, and the lines need not be
 // fetched before they are overwritten.
 inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
@@ -75,6 +109,12 @@ inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
     while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
         dst[i] = src[i];
         ++i;
+    }
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + PrefetchAhead), _MM_HINT_T0);
+        for (int k = 0; k < 16; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k)));
     }
     for (; i + 4 <= n; i += 4)
         _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
@@ -96,6 +136,17 @@ inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
         ++i;
     }
     const __m128i zero = _mm_setzero_si128();
+    // A cache line at a time, the background asked for a few lines ahead: the whole frame
+    // goes by as one stream.
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
+        for (int k = 0; k < 16; k += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i + k));
+            const __m128i none = _mm_cmpeq_epi32(c, zero);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k), _mm_or_si128(c, _mm_and_si128(none, b)));
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
@@ -252,13 +303,15 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
     if (!spansValid) {
         m_layerColumns = columns;
         m_columnSpans.clear();
+        m_spanColumn = near.left() - m_units.left();
         for (int ux = near.left(); ux <= near.right(); ++ux) {
             const int left = std::max(ux * u + a, r.left());
             const int right = std::min(ux * u + a + p, r.right() + 1);
-            if (left < right)
-                m_columnSpans.push_back({ux - m_units.left(), (left - o.x()) * s - x0, (right - left) * s});
+            m_columnSpans.push_back(left < right ? ColumnSpan{(left - o.x()) * s - x0, (right - left) * s} : ColumnSpan{0, 0});
         }
+        m_rowCodes.resize(m_columnSpans.size() + 16);
     }
+    const std::size_t spans = m_columnSpans.size();
     const auto unitsWide = static_cast<std::size_t>(m_units.width());
     for (int vy = band.top(); vy <= band.bottom(); ++vy) {
         // The unit rows whose square crosses this picture row, in the units in sight.
@@ -274,18 +327,24 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             // column the lowest square, as drawn last.
             std::fill_n(m_row.data(), width, QRgb{0});
             m_rowHasCars = false;
-            if (top <= bottom) {
-                const std::int8_t* lowest = m_cars.data() + static_cast<std::size_t>(bottom - m_units.top()) * unitsWide;
-                const std::int8_t* highest = m_cars.data() + static_cast<std::size_t>(top - m_units.top()) * unitsWide;
-                for (const ColumnSpan& span : m_columnSpans) {
-                    const std::int8_t* row = lowest;
-                    while (row[span.column] == CTrafficPainter::NoCar && row != highest)
-                        row -= unitsWide;
-                    const std::int8_t code = row[span.column];
-                    if (code == CTrafficPainter::NoCar)
-                        continue;
-                    FillRow(m_row.data() + span.x, CarCodeColour(code), span.width);
-                    m_rowHasCars = true;
+            if (top <= bottom && spans > 0) {
+                std::int8_t* codes = m_rowCodes.data();
+                const std::int8_t* lowest = m_cars.data() + static_cast<std::size_t>(bottom - m_units.top()) * unitsWide +
+                                            m_spanColumn;
+                std::memcpy(codes, lowest, spans);
+                std::fill_n(codes + spans, 16, std::int8_t{CTrafficPainter::NoCar});
+                for (int uy = bottom - 1; uy >= top; --uy)
+                    UnderNoCar(codes, m_cars.data() + static_cast<std::size_t>(uy - m_units.top()) * unitsWide + m_spanColumn,
+                               spans);
+                // The columns with a car found 16 at a time: a branch for each column would be
+                // mispredicted at every gap between cars.
+                for (std::size_t i = 0; i < spans; i += 16) {
+                    for (unsigned present = CarsAmong16(codes + i); present != 0; present &= present - 1) {
+                        const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(present));
+                        const ColumnSpan span = m_columnSpans[k];
+                        FillRow(m_row.data() + span.x, CarCodeColour(codes[k]), span.width);
+                        m_rowHasCars = true;
+                    }
                 }
             }
             m_layerTop = top;

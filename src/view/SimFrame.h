@@ -113,14 +113,17 @@ private:
     // One row of the frame being put together: the car squares crossing it, 0 where none.
     mutable std::vector<QRgb> m_row;
     mutable bool m_rowHasCars = false;
-    // The unit columns whose square meets the band's columns: the column in m_units and the
-    // square's device pixels from the row's left end.
+    // For each unit column near the band's columns, from m_spanColumn in m_units on: the part
+    // of its square within them, in device pixels from the row's left end (width 0 if none).
     struct ColumnSpan {
-        int column;
         int x;
         int width;
     };
     mutable std::vector<ColumnSpan> m_columnSpans;
+    mutable int m_spanColumn = 0;
+    // The car drawn in each of those columns for the unit rows laid out (the lowest there),
+    // with room to read 16 at a time.
+    mutable std::vector<std::int8_t> m_rowCodes;
     // What m_row was laid out for: the unit rows, and the band's device columns and picture columns
     // (m_columnSpans holds for those columns).
     mutable bool m_layerValid = false;
