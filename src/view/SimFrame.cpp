@@ -310,6 +310,7 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             m_columnSpans.push_back(left < right ? ColumnSpan{(left - o.x()) * s - x0, (right - left) * s} : ColumnSpan{0, 0});
         }
         m_rowCodes.resize(m_columnSpans.size() + 16);
+        m_nextCodes.resize(m_columnSpans.size() + 16);
     }
     const std::size_t spans = m_columnSpans.size();
     const auto unitsWide = static_cast<std::size_t>(m_units.width());
@@ -323,30 +324,44 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             bottom = std::min(FloorDiv(py - a, u), near.bottom());
         }
         if (!spansValid || top != m_layerTop || bottom != m_layerBottom) {
-            // The cars of these rows laid out once, over nothing: column by column, and in a
-            // column the lowest square, as drawn last.
-            std::fill_n(m_row.data(), width, QRgb{0});
-            m_rowHasCars = false;
+            // The cars of these rows laid out once: column by column, and in a column the lowest
+            // square, as drawn last.
+            std::int8_t* codes = m_nextCodes.data();
             if (top <= bottom && spans > 0) {
-                std::int8_t* codes = m_rowCodes.data();
                 const std::int8_t* lowest = m_cars.data() + static_cast<std::size_t>(bottom - m_units.top()) * unitsWide +
                                             m_spanColumn;
                 std::memcpy(codes, lowest, spans);
-                std::fill_n(codes + spans, 16, std::int8_t{CTrafficPainter::NoCar});
                 for (int uy = bottom - 1; uy >= top; --uy)
                     UnderNoCar(codes, m_cars.data() + static_cast<std::size_t>(uy - m_units.top()) * unitsWide + m_spanColumn,
                                spans);
-                // The columns with a car found 16 at a time: a branch for each column would be
-                // mispredicted at every gap between cars.
-                for (std::size_t i = 0; i < spans; i += 16) {
-                    for (unsigned present = CarsAmong16(codes + i); present != 0; present &= present - 1) {
-                        const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(present));
-                        const ColumnSpan span = m_columnSpans[k];
-                        FillRow(m_row.data() + span.x, CarCodeColour(codes[k]), span.width);
-                        m_rowHasCars = true;
+            } else {
+                std::fill_n(codes, spans, std::int8_t{CTrafficPainter::NoCar});
+            }
+            std::fill_n(codes + spans, 16, std::int8_t{CTrafficPainter::NoCar});
+            // The row holds the cars of the rows laid out before: only the squares of the columns
+            // that lost their car are wiped, before the new ones are laid over. The columns with
+            // a car are found 16 at a time: a branch for each column would be mispredicted at
+            // every gap between cars.
+            const std::int8_t* before = m_rowCodes.data();
+            if (!spansValid) {
+                std::fill_n(m_row.data(), width, QRgb{0});
+            } else {
+                for (std::size_t i = 0; i < spans; i += 16)
+                    for (unsigned gone = CarsAmong16(before + i) & ~CarsAmong16(codes + i); gone != 0; gone &= gone - 1) {
+                        const ColumnSpan span = m_columnSpans[i + static_cast<std::size_t>(std::countr_zero(gone))];
+                        FillRow(m_row.data() + span.x, QRgb{0}, span.width);
                     }
+            }
+            m_rowHasCars = false;
+            for (std::size_t i = 0; i < spans; i += 16) {
+                for (unsigned present = CarsAmong16(codes + i); present != 0; present &= present - 1) {
+                    const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(present));
+                    const ColumnSpan span = m_columnSpans[k];
+                    FillRow(m_row.data() + span.x, CarCodeColour(codes[k]), span.width);
+                    m_rowHasCars = true;
                 }
             }
+            m_rowCodes.swap(m_nextCodes);
             m_layerTop = top;
             m_layerBottom = bottom;
             spansValid = true;

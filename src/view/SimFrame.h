@@ -121,9 +121,10 @@ private:
     };
     mutable std::vector<ColumnSpan> m_columnSpans;
     mutable int m_spanColumn = 0;
-    // The car drawn in each of those columns for the unit rows laid out (the lowest there),
-    // with room to read 16 at a time.
+    // The car drawn in each of those columns for the unit rows laid out in m_row (the lowest
+    // there), with room to read 16 at a time; and the same for the rows laid out next.
     mutable std::vector<std::int8_t> m_rowCodes;
+    mutable std::vector<std::int8_t> m_nextCodes;
     // What m_row was laid out for: the unit rows, and the band's device columns and picture columns
     // (m_columnSpans holds for those columns).
     mutable bool m_layerValid = false;
