@@ -67,6 +67,13 @@ private slots:
         g.origin = QPoint(g.picture.width() / 2, g.picture.height() / 2);
         QImage window(g.size, QImage::Format_ARGB32_Premultiplied);
         window.fill(Qt::white);
+        // The values of the window's units, as a window's copy of the run holds them.
+        CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+        request.x0 = g.origin.x() / g.unitSize;
+        request.y0 = g.origin.y() / g.unitSize;
+        request.x1 = (g.origin.x() + g.size.width()) / g.unitSize + 1;
+        request.y1 = (g.origin.y() + g.size.height()) / g.unitSize + 1;
+        m_traffic.Take(*m_sim, true, request);
         CHeatmapOverlay overlay;
         overlay.SetMeasure(HeatmapMeasure::Occupancy);
         QBENCHMARK {
@@ -85,9 +92,10 @@ private slots:
     }
     // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
     // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
-    // ticks in between whole redraws and of those the window's clock asked for). Counting runs in both cases, so
-    // that the same traffic is drawn; each step and the window's copy of the traffic run
-    // outside the measure.
+    // ticks in between whole redraws and of those the window's clock asked for). Counting runs
+    // in both cases, so that the same traffic is drawn. The window's copy of the run, which the
+    // worker takes at the end of each tick while the window draws the last one, is measured
+    // apart (here on this thread); the step runs outside the measure.
     void tickDrawing() {
         QFETCH(int, cellSize);
         QFETCH(bool, heatmap);
@@ -101,15 +109,21 @@ private slots:
         host.RedrawNow(); // the whole frame after the zoom, not measured
         constexpr int Ticks = 15;
         qint64 total = 0;
+        qint64 copying = 0;
         for (int i = 0; i < Ticks; ++i) {
             sim.Step();
+            const qint64 copyStart = ThreadNanoseconds();
             view.Sim().RefreshTraffic();
             const qint64 start = ThreadNanoseconds();
             host.RedrawNow();
             total += ThreadNanoseconds() - start;
+            copying += start - copyStart;
         }
         const double ms = static_cast<double>(total) / 1e6 / Ticks;
-        qInfo("cell size %d, %s: %.2f ms CPU a tick", cellSize, heatmap ? "heatmap" : "plain", ms);
+        const double copyMs = static_cast<double>(copying) / 1e6 / Ticks;
+        qInfo("cell size %d, %s: %.2f ms CPU a tick's drawing (window's thread), %.2f ms CPU its copy of the "
+              "run (worker's thread)",
+              cellSize, heatmap ? "heatmap" : "plain", ms, copyMs);
         // With the heatmap, the whole window is drawn again a few times a second, whatever
         // changed: what one such redraw costs.
         if (heatmap) {
