@@ -84,11 +84,15 @@ private slots:
 
     void tickDrawing_data() {
         QTest::addColumn<int>("cellSize");
-        QTest::addColumn<bool>("heatmap");
+        QTest::addColumn<int>("measure");
+        const auto none = static_cast<int>(HeatmapMeasure::None);
+        const auto occupancy = static_cast<int>(HeatmapMeasure::Occupancy);
         for (const int size : {16, 32, 60}) {
-            QTest::newRow(qPrintable(QStringLiteral("cell %1, plain").arg(size))) << size << false;
-            QTest::newRow(qPrintable(QStringLiteral("cell %1, heatmap").arg(size))) << size << true;
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, plain").arg(size))) << size << none;
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, heatmap").arg(size))) << size << occupancy;
         }
+        // Passages need the busiest unit of the whole network for their scale.
+        QTest::newRow("cell 16, passages heatmap") << 16 << static_cast<int>(HeatmapMeasure::Passages);
     }
     // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
     // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
@@ -98,10 +102,11 @@ private slots:
     // apart (here on this thread); the step runs outside the measure.
     void tickDrawing() {
         QFETCH(int, cellSize);
-        QFETCH(bool, heatmap);
+        QFETCH(int, measure);
+        const bool heatmap = measure != static_cast<int>(HeatmapMeasure::None);
         CGraphView& view = View();
         view.SetCellSize(cellSize);
-        view.SetHeatmap(heatmap ? HeatmapMeasure::Occupancy : HeatmapMeasure::None);
+        view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
         view.Sim().SetUnitCounting(true);
         ISimHost& host = view;
         CSimulation& sim = view.Sim().m_sim;
@@ -123,7 +128,8 @@ private slots:
         const double copyMs = static_cast<double>(copying) / 1e6 / Ticks;
         qInfo("cell size %d, %s: %.2f ms CPU a tick's drawing (window's thread), %.2f ms CPU its copy of the "
               "run (worker's thread)",
-              cellSize, heatmap ? "heatmap" : "plain", ms, copyMs);
+              cellSize, qPrintable(heatmap ? CHeatmapOverlay::MeasureName(static_cast<HeatmapMeasure>(measure)) : QStringLiteral("plain")),
+              ms, copyMs);
         // With the heatmap, the whole window is drawn again a few times a second, whatever
         // changed: what one such redraw costs.
         if (heatmap) {
