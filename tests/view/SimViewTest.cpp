@@ -5,6 +5,7 @@
 #include "sim/TrafficSnapshot.h"
 #include "support/ModelFixtures.h"
 #include "support/CityBuilder.h"
+#include "support/ModalScript.h"
 #include "view/HeatmapOverlay.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
@@ -28,30 +29,6 @@
 #include <tuple>
 
 namespace {
-
-// Handles the modal dialogs that a command opens, in order, each with its own action.
-class ModalScript : public QObject {
-public:
-    using Action = std::function<void(QWidget*)>;
-    explicit ModalScript(std::deque<Action> actions) : m_actions(std::move(actions)) {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w == nullptr || w == m_last || m_actions.empty() || !w->isVisible())
-                return;
-            m_last = w;
-            Action a = std::move(m_actions.front());
-            m_actions.pop_front();
-            a(w);
-        });
-        m_timer.start(10);
-    }
-    bool Done() const { return m_actions.empty(); }
-
-private:
-    QTimer m_timer;
-    std::deque<Action> m_actions;
-    QPointer<QWidget> m_last; // a dialog may reuse the address of the one before
-};
 
 // What the window's backing store holds over the view's viewport.
 QImage WindowPixels(QWidget& view) {
