@@ -229,17 +229,21 @@ private slots:
         QTest::addColumn<int>("measure");
         QTest::addColumn<int>("scale");
         QTest::addColumn<QPoint>("origin");
-        QTest::newRow("occupancy, aligned") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(0, 0);
-        QTest::newRow("stopped, mid-unit") << int(HeatmapMeasure::Stopped) << 1 << QPoint(13, 5);
-        QTest::newRow("passages, two device pixels a pixel") << int(HeatmapMeasure::Passages) << 2 << QPoint(27, 3);
+        QTest::addColumn<bool>("partCopied");
+        QTest::newRow("occupancy, aligned") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(0, 0) << false;
+        QTest::newRow("stopped, mid-unit") << int(HeatmapMeasure::Stopped) << 1 << QPoint(13, 5) << false;
+        QTest::newRow("passages, two device pixels a pixel") << int(HeatmapMeasure::Passages) << 2 << QPoint(27, 3) << false;
+        QTest::newRow("occupancy, part of the units copied") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(13, 5) << true;
     }
     // The window's picture gets the tint blended into each band of rows as it is put together;
     // the pixels must be those of the painter's scaled image over the whole picture, also
-    // where a unit is cut by the window's edge or by a band.
+    // where a unit is cut by the window's edge or by a band, or lies outside the units the
+    // copy of the run holds (untinted).
     void heatmapBlendedIntoBandsAsThePainterDrawsIt() {
         QFETCH(int, measure);
         QFETCH(int, scale);
         QFETCH(QPoint, origin);
+        QFETCH(bool, partCopied);
         CityOptions options;
         options.roadLength = 2;
         options.columns = 4;
@@ -251,8 +255,14 @@ private slots:
         sim.SetUnitCounters(true);
         for (int i = 0; i < 60; ++i)
             sim.Step();
+        CounterRequest request{.whole = false, .field = true,
+                               .which = CHeatmapOverlay::FieldOf(static_cast<HeatmapMeasure>(measure))};
+        request.x1 = sim.UnitWidth();
+        request.y1 = sim.UnitHeight();
+        if (partCopied)
+            request = {.whole = false, .field = true, .which = request.which, .x0 = 5, .y0 = 3, .x1 = 14, .y1 = 9};
         TrafficSnapshot traffic;
-        traffic.Take(sim, true);
+        traffic.Take(sim, true, request);
         FrameGeometry g;
         g.unitSize = 8;
         g.scale = scale;
