@@ -111,18 +111,21 @@ private:
 };
 
 // One thread wakes another through a condition variable, as the worker's hand-over does: the
-// time from notify to the waiter running, in ms.
+// time from notify to the waiter running, in ms. Each round waits for the waiter's answer.
 double ConditionWakeMs(int rounds) {
     std::mutex mutex;
     std::condition_variable changed;
     std::int64_t sent = 0;
     int round = 0;
+    int seen = 0;
     std::int64_t total = 0;
     std::thread waiter([&] {
         for (int r = 1; r <= rounds; ++r) {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return round == r; });
             total += NowNs() - sent;
+            seen = r;
+            changed.notify_all();
         }
     });
     for (int r = 1; r <= rounds; ++r) {
@@ -132,7 +135,9 @@ double ConditionWakeMs(int rounds) {
             round = r;
             sent = NowNs();
         }
-        changed.notify_one();
+        changed.notify_all();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return seen == r; });
     }
     waiter.join();
     return static_cast<double>(total) / 1e6 / rounds;

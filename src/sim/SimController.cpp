@@ -188,6 +188,7 @@ void CSimController::StartTick() {
         // window's thread busy while the worker needs the core.
         m_host.KillTimer();
         m_tickOwed = true;
+        m_worker->ExpectJob();
         return;
     }
     if (m_worker == nullptr)
