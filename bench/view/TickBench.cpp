@@ -1,8 +1,10 @@
 // A window that simulates: the step, the drawing and the tick of the timer, where the next step
 // runs on the worker while the last one is drawn. A tick should cost the larger of its step and
-// its drawing, not their sum.
+// its drawing, not their sum. The window records its run for the time controls, as the editor's
+// windows do (a snapshot every few ticks).
 #include "model/Doc.h"
 #include "sim/Random.h"
+#include "sim/SimSnapshot.h"
 #include "support/CityBuilder.h"
 #include "view/CommandIds.h"
 #include "view/EditTools.h"
@@ -13,10 +15,21 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // CPU time of the process (both threads) or of the calling thread, in ns: against the wall
 // time of the ticks they tell work from waiting (for the other thread, or for a core the
@@ -25,6 +38,109 @@ qint64 CpuNs(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The view's own hand-off, timed: from the worker's wake-up call to the collection of the tick on
+// the window's thread (a queued call, as the view makes it), and from there to the first step
+// of the next tick on the worker.
+class TimedView : public CGraphView {
+public:
+    using CGraphView::CGraphView;
+    void WakeForTick() override {
+        const std::int64_t woken = NowNs();
+        m_jobEnded = woken;
+        QMetaObject::invokeMethod(
+            this,
+            [this, woken] {
+                const std::int64_t now = NowNs();
+                m_wakeNs += now - woken;
+                ++m_wakes;
+                m_collected = now;
+                Sim().CollectTick();
+            },
+            Qt::QueuedConnection);
+    }
+    void RedrawNow() override {
+        if (Sim().TickInFlight())
+            ++m_overlapped;
+        else
+            ++m_alone;
+        CGraphView::RedrawNow();
+    }
+    int m_overlapped = 0;
+    int m_alone = 0;
+    // On the worker, before each step.
+    void StepBegins() {
+        const std::int64_t ended = m_jobEnded.exchange(0);
+        const std::int64_t collected = m_collected.exchange(0);
+        const std::int64_t now = NowNs();
+        if (ended != 0) {
+            m_gapNs += now - ended;
+            ++m_gaps;
+        }
+        if (collected != 0) {
+            m_startNs += now - collected;
+            ++m_starts;
+        }
+    }
+    void Reset() {
+        m_wakeNs = 0;
+        m_wakes = 0;
+        m_gapNs = 0;
+        m_gaps = 0;
+        m_jobEnded = 0;
+        m_collected = 0;
+        m_startNs = 0;
+        m_starts = 0;
+        m_overlapped = 0;
+        m_alone = 0;
+    }
+    double WakeMs() const { return m_wakes ? static_cast<double>(m_wakeNs) / 1e6 / m_wakes : 0; }
+    double GapMs() const { return m_gaps ? static_cast<double>(m_gapNs.load()) / 1e6 / m_gaps : 0; }
+    double StartMs() const { return m_starts ? static_cast<double>(m_startNs) / 1e6 / m_starts : 0; }
+
+private:
+    std::int64_t m_wakeNs = 0;
+    int m_wakes = 0;
+    std::atomic<std::int64_t> m_jobEnded{0};
+    std::atomic<std::int64_t> m_gapNs{0};
+    int m_gaps = 0;
+    std::atomic<std::int64_t> m_collected{0};
+    std::int64_t m_startNs = 0; // on the worker
+    int m_starts = 0;
+};
+
+// One thread wakes another through a condition variable, as the worker's hand-over does: the
+// time from notify to the waiter running, in ms. Each round waits for the waiter's answer.
+double ConditionWakeMs(int rounds) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t sent = 0;
+    int round = 0;
+    int seen = 0;
+    std::int64_t total = 0;
+    std::thread waiter([&] {
+        for (int r = 1; r <= rounds; ++r) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return round == r; });
+            total += NowNs() - sent;
+            seen = r;
+            changed.notify_all();
+        }
+    });
+    for (int r = 1; r <= rounds; ++r) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        {
+            const std::lock_guard lock(mutex);
+            round = r;
+            sent = NowNs();
+        }
+        changed.notify_all();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return seen == r; });
+    }
+    waiter.join();
+    return static_cast<double>(total) / 1e6 / rounds;
 }
 
 } // namespace
@@ -54,7 +170,7 @@ private slots:
         QVERIFY(doc);
         CMtRandom random(1);
         CEditTools tools;
-        CGraphView view(doc.get(), tools, random);
+        TimedView view(doc.get(), tools, random);
         view.resize(window);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -63,6 +179,8 @@ private slots:
             view.OnCommand(ID_VIEW_ZOOMOUT);
         QCOMPARE(view.m_cellSize, 16);
         CSimController& control = view.Sim();
+        control.EnableTimeControl(random);
+        control.SetFixedSeed(1);
         control.SetTimerInterval(3600 * 1000); // ticks by hand first
         QVERIFY(view.OnCommand(ID_SIM_RUN));
         control.m_stepsPerTick = warmUp;
@@ -91,7 +209,18 @@ private slots:
         }
 
         // The timer as fast as it goes, one step a tick.
+        // The snapshot of a tick's start for the time controls.
+        QElapsedTimer snapshotTimer;
+        snapshotTimer.start();
+        for (int i = 0; i < 10; ++i) {
+            const SimSnapshot snapshot = TakeSnapshot(control.m_sim, random);
+            QVERIFY(snapshot.Bytes() > 0);
+        }
+        const double snapshotMs = static_cast<double>(snapshotTimer.nsecsElapsed()) / 1e6 / 10;
+
         control.m_stepsPerTick = 1;
+        control.m_beforeStep = [&view](CSimulation&) { view.StepBegins(); };
+        view.Reset();
         control.SetTimerInterval(0);
         const std::int64_t start = control.Traffic().stats.time;
         QElapsedTimer timer;
@@ -105,6 +234,7 @@ private slots:
         const qint64 windowCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
         const std::int64_t done = control.Traffic().stats.time - start;
         view.OnCommand(ID_SIM_PAUSE);
+        control.m_beforeStep = nullptr;
 
         const double step = static_cast<double>(stepping) / 1e6 / ticks;
         const double draw = static_cast<double>(drawing) / 1e6 / ticks;
@@ -122,6 +252,11 @@ private slots:
               "ms (%.2f and %.2f x drawing and step); wall %.2f ms = %.2f x the larger CPU time",
               stepCpu, drawCpu, windowMs, workerMs, windowMs / drawCpu, workerMs / stepCpu, tick,
               tick / std::max(windowMs, workerMs));
+        qInfo("hand-off: history snapshot %.2f ms; wake-up to collection on the window's thread %.3f "
+              "ms, from there to the next step on the worker %.3f ms; worker idle from the end of a "
+              "tick to the next step %.3f ms; condition variable wake-up %.3f ms",
+              snapshotMs, view.WakeMs(), view.StartMs(), view.GapMs(), ConditionWakeMs(200));
+        qInfo("redraws while the worker steps: %d, alone: %d", view.m_overlapped, view.m_alone);
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
     }
 };

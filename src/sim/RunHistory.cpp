@@ -24,14 +24,16 @@ void CRunHistory::Start(std::uint32_t seed, std::uint64_t circuitDigest) {
     m_circuitDigest = circuitDigest;
     m_start = std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random));
     m_startTime = m_sim.Stats().time;
-    // A snapshot of a busy run holds the car grid and about one car per four road units.
+    // A snapshot of a busy run holds about one car per four road units.
     const std::size_t perCar = sizeof(CarState) + sizeof(CarRecord);
-    const std::size_t estimate = m_start->Bytes() + m_start->traffic.carGrid.size() / 4 * perCar;
+    const auto roads = static_cast<std::size_t>(m_sim.ActiveUnitCount());
+    const std::size_t estimate = m_start->Bytes() + roads / 4 * perCar;
     const std::size_t fit = std::max<std::size_t>(m_budget / std::max<std::size_t>(estimate, 1), 1);
     m_interval = static_cast<int>(
         std::clamp<std::size_t>(fit / SnapshotsBeforeSpacing, MinInterval, MaxInterval));
     m_ticks.clear();
     m_obstacles.clear();
+    m_due.reset();
     m_snapshots.clear();
     m_snapshotBytes = 0;
     m_statisticsFlagChanged = false;
@@ -59,11 +61,19 @@ int CRunHistory::TickSteps(std::int64_t tick) const {
     return it == m_ticks.begin() ? 1 : (it - 1)->steps;
 }
 
-void CRunHistory::Keep(std::shared_ptr<const SimSnapshot> snapshot) {
+CRunHistory::Kept CRunHistory::HereAndNow() const {
     const std::int64_t time = m_sim.Stats().time;
     const auto asked = m_obstacles.find(time);
-    Kept kept{TickCount(), time, asked == m_obstacles.end() ? 0 : asked->second,
-              std::move(snapshot)};
+    return {TickCount(), time, asked == m_obstacles.end() ? 0 : asked->second, nullptr};
+}
+
+void CRunHistory::Keep(std::shared_ptr<const SimSnapshot> snapshot) {
+    Kept kept = HereAndNow();
+    kept.snapshot = std::move(snapshot);
+    Keep(std::move(kept));
+}
+
+void CRunHistory::Keep(Kept kept) {
     m_snapshotBytes += kept.snapshot->Bytes();
     m_snapshots.push_back(std::move(kept));
     while (m_snapshotBytes > m_budget && m_snapshots.size() > 1) {
@@ -74,6 +84,7 @@ void CRunHistory::Keep(std::shared_ptr<const SimSnapshot> snapshot) {
 
 void CRunHistory::NoteStatisticsFlagChanged() {
     m_statisticsFlagChanged = true;
+    m_due.reset();
     m_snapshots.clear();
     m_snapshotBytes = 0;
 }
@@ -87,14 +98,30 @@ void CRunHistory::AddObstacles(int count) {
 }
 
 void CRunHistory::BeginTick(int steps) {
+    if (RecordTick(steps))
+        KeepTickStart(std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random)));
+}
+
+bool CRunHistory::RecordTick(int steps) {
     steps = std::max(steps, 1);
     const std::int64_t tick = TickCount();
+    m_due.reset();
     if (m_snapshots.empty() || m_sim.Stats().time - m_snapshots.back().time >= m_interval)
-        Keep(std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random)));
+        m_due = HereAndNow();
     if (!m_ticks.empty() && m_ticks.back().steps == steps)
         ++m_ticks.back().count;
     else
         m_ticks.push_back({tick, m_sim.Stats().time, steps, 1});
+    return m_due.has_value();
+}
+
+void CRunHistory::KeepTickStart(std::shared_ptr<const SimSnapshot> snapshot) {
+    if (!m_due || snapshot == nullptr)
+        return;
+    Kept kept = *m_due;
+    m_due.reset();
+    kept.snapshot = std::move(snapshot);
+    Keep(std::move(kept));
 }
 
 TickResult CRunHistory::Tick(int steps) {
@@ -111,15 +138,23 @@ void CRunHistory::ApplyObstaclesAt(std::int64_t time, int alreadyApplied) {
 }
 
 bool CRunHistory::CanStepBack() const {
-    return TickCount() > 0 && !m_snapshots.empty() && m_snapshots.front().tick < TickCount();
+    if (TickCount() == 0)
+        return false;
+    if (!m_snapshots.empty())
+        return m_snapshots.front().tick < TickCount();
+    return m_due && m_due->tick < TickCount();
 }
 
 std::int64_t CRunHistory::OldestTime() const {
-    return m_snapshots.empty() ? m_sim.Stats().time : m_snapshots.front().time;
+    return !m_snapshots.empty() ? m_snapshots.front().time : m_due ? m_due->time : m_sim.Stats().time;
 }
 
 bool CRunHistory::StepBack() {
     if (!CanStepBack())
+        return false;
+    // A snapshot still on its way (KeepTickStart not called yet) is not needed: the one before
+    // it and a replay give the same state.
+    if (m_snapshots.empty())
         return false;
     const std::int64_t target = TickCount() - 1;
     auto kept = m_snapshots.rbegin();
@@ -147,6 +182,7 @@ bool CRunHistory::StepBack() {
 void CRunHistory::Forget(std::int64_t fromTick) {
     const std::int64_t time = TickStartTime(fromTick);
     m_obstacles.erase(m_obstacles.upper_bound(time), m_obstacles.end());
+    m_due.reset();
     while (!m_ticks.empty() && m_ticks.back().firstTick >= fromTick)
         m_ticks.pop_back();
     if (!m_ticks.empty() && TickCount() > fromTick)
@@ -163,6 +199,7 @@ void CRunHistory::Reset() {
     RestoreSnapshot(m_sim, m_random, *m_start);
     m_ticks.clear();
     m_obstacles.clear();
+    m_due.reset();
     m_snapshots.clear();
     m_snapshotBytes = 0;
     m_statisticsFlagChanged = false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CSimulation;
@@ -46,6 +47,14 @@ public:
     // run from the current state (and snapshots it when one is due). Obstacle cars must be asked
     // for through AddObstacles, between ticks.
     void BeginTick(int steps);
+    // BeginTick in two halves, for a run control whose batch runs on another thread: records the
+    // tick and answers whether a snapshot of its start is due. The thread that runs the batch
+    // takes it (TakeSnapshot) before the first step; the snapshot reaches the history through
+    // KeepTickStart once that thread has handed the simulation back, before the next tick is
+    // recorded. In between, only the tick's snapshot is missing: a statistics flag change or a
+    // step back drops it.
+    bool RecordTick(int steps);
+    void KeepTickStart(std::shared_ptr<const SimSnapshot> snapshot);
 
     // Back one tick: the state at the start of the last tick, exactly. The ticks from there on
     // and the obstacle cars asked for later than that time are forgotten. False when there is no
@@ -99,7 +108,10 @@ private:
     };
     std::int64_t TickStartTime(std::int64_t tick) const;
     int TickSteps(std::int64_t tick) const;
+    // Where a snapshot taken now would be kept (without the snapshot).
+    Kept HereAndNow() const;
     void Keep(std::shared_ptr<const SimSnapshot> snapshot);
+    void Keep(Kept kept);
     void ApplyObstaclesAt(std::int64_t time, int alreadyApplied);
     void Forget(std::int64_t fromTick);
 
@@ -113,6 +125,7 @@ private:
     std::vector<TickRun> m_ticks;
     std::map<std::int64_t, int> m_obstacles;
     std::deque<Kept> m_snapshots;
+    std::optional<Kept> m_due; // the last tick's start, whose snapshot RecordTick asked for
     std::size_t m_snapshotBytes = 0;
     int m_interval = 1;
     bool m_statisticsFlagChanged = false;

@@ -3,6 +3,7 @@
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "sim/RunHistory.h"
+#include "sim/SimSnapshot.h"
 #include "sim/SimWorker.h"
 #include "sim/StatsFormat.h"
 
@@ -175,6 +176,7 @@ void CSimController::OnTimer(int id) {
         return;
     BeginTick();
     RunBatch();
+    KeepTickStart();
     EndTick();
 }
 
@@ -186,6 +188,7 @@ void CSimController::StartTick() {
         // window's thread busy while the worker needs the core.
         m_host.KillTimer();
         m_tickOwed = true;
+        m_worker->ExpectJob();
         return;
     }
     if (m_worker == nullptr)
@@ -200,11 +203,12 @@ void CSimController::CollectTick() {
         return;
     m_worker->Wait();
     m_inFlight = false;
+    KeepTickStart();
     if (m_until) {
         CollectRunUntil();
         return;
     }
-    EndTick();
+    EndTick(true);
 }
 
 // A tick reads the period and the log choice when it begins; a tick paused in its middle goes
@@ -219,15 +223,30 @@ void CSimController::BeginTick() {
     m_tickRunning = true;
 }
 
-// On the thread that owns the simulation: the tick's record (and snapshot) comes first, so that
-// stepping back to this tick restores the state it starts from.
+// The tick's record comes first; its snapshot, when one is due, is taken by the thread that
+// steps, before the first step (TakeTickStart), so that stepping back to this tick restores the
+// state it starts from.
 void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
     m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}, {}};
-    if (m_history != nullptr && m_history->IsStarted())
-        m_history->BeginTick(m_batch->tick.Steps());
+    m_snapshotDue = m_history != nullptr && m_history->IsStarted() &&
+                    m_history->RecordTick(m_batch->tick.Steps());
+}
+
+void CSimController::TakeTickStart() {
+    if (!m_snapshotDue)
+        return;
+    m_snapshotDue = false;
+    m_tickStart = std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, *m_mt));
+}
+
+void CSimController::KeepTickStart() {
+    if (m_tickStart != nullptr)
+        m_history->KeepTickStart(std::move(m_tickStart));
+    m_tickStart.reset();
 }
 
 void CSimController::RunBatch() {
+    TakeTickStart();
     RunSteps({});
     m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic(), m_host.CountersWanted());
 }
@@ -267,7 +286,7 @@ void CSimController::TakeCommands() {
     m_inboxFull = false;
 }
 
-void CSimController::EndTick() {
+void CSimController::EndTick(bool collected) {
     // Commands that came after the last step began are the next step's.
     if (m_inboxFull.load())
         TakeCommands();
@@ -280,8 +299,10 @@ void CSimController::EndTick() {
     m_series.Add(batch.measures);
     if (batch.log && m_logFile != nullptr && batch.logGeneration == m_logGeneration)
         WriteLogLine(batch.line);
-    // The next tick steps while this one is drawn.
-    if (m_tickOwed) {
+    // The next tick steps while this one is drawn: the one the timer asked for meanwhile, or the
+    // one it is about to ask for. Left to the timer, that one would wait for the drawing when
+    // the wake-up that collects this tick comes first.
+    if (m_tickOwed || (collected && m_running && m_timerActive && m_host.TickDue())) {
         m_tickOwed = false;
         m_host.SetTimer(m_timerInterval);
         StartTick();
@@ -297,6 +318,7 @@ void CSimController::Halt() {
     m_worker->Wait();
     m_inFlight = false;
     m_haltAsked = false;
+    KeepTickStart();
     if (m_until) {
         m_until->cancelled = true;
         CollectRunUntil();

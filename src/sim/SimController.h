@@ -26,6 +26,7 @@ class CMtRandom;
 class CNode;
 class CRunHistory;
 class CSimWorker;
+struct SimSnapshot;
 
 // What the run control needs of the window that shows the simulation. The Qt view implements it;
 // the command-line runner and the tests use a few lines of their own.
@@ -34,6 +35,9 @@ public:
     virtual ~ISimHost() = default;
     virtual void SetTimer(int intervalMs) = 0; // (re)starts the periodic tick
     virtual void KillTimer() = 0;
+    // The periodic tick would come now: its interval is over (at once for an interval of 0).
+    // A tick collected from the worker then starts the next one before it is drawn.
+    virtual bool TickDue() const { return false; }
     virtual void ShowMessage(int stringId) = 0; // 500: errors left in the network
     virtual void RedrawNow() = 0;
     virtual void RefreshStatusPanes() = 0;
@@ -239,6 +243,12 @@ private:
     void BeginRun();
     void NewBatch(int steps, bool log, unsigned logGeneration);
     void BeginTick();
+    // On the thread that steps, before the first step of a new tick: its snapshot for the run's
+    // history, when one is due. The window's thread reads the history meanwhile.
+    void TakeTickStart();
+    // On the thread that owns the history, once the stepping thread is done: hands the snapshot
+    // TakeTickStart took to the history.
+    void KeepTickStart();
     // The worker's job of a run until: ticks for a few tens of milliseconds.
     void RunUntilBatch();
     void CollectRunUntil();
@@ -254,8 +264,9 @@ private:
     void RunSteps(std::optional<std::chrono::steady_clock::time_point> deadline);
     void TakeCommands();
     // On the host's thread, the simulation idle: the copy for the picture, and for a whole
-    // batch its log line and the redraw.
-    void EndTick();
+    // batch its log line and the redraw. `collected`: a tick of the worker, after which the
+    // next one starts before the redraw when the timer asked for it or is about to.
+    void EndTick(bool collected = false);
     // Waits for the step in progress on the worker; the batch stays, half done or done.
     void Halt();
     void DropBatch();
@@ -290,6 +301,8 @@ private:
     // Time control.
     CMtRandom* m_mt = nullptr;
     std::unique_ptr<CRunHistory> m_history;
+    bool m_snapshotDue = false;                   // for the tick just recorded
+    std::shared_ptr<const SimSnapshot> m_tickStart; // taken, not yet kept
     std::optional<std::uint32_t> m_fixedSeed;
     std::optional<std::uint32_t> m_runSeed; // of the run in progress or the last one
     bool m_reuseSeed = false;               // reset: the next start keeps m_runSeed

@@ -230,6 +230,9 @@ void CSimController::RunUntilBatch() {
             RecordObstacles();
             NewBatch(static_cast<int>(std::min<std::int64_t>(until.period, until.target - time)),
                      until.log, until.logGeneration);
+            // The history is this thread's during a run until.
+            TakeTickStart();
+            KeepTickStart();
         }
         RunSteps(deadline);
         if (!m_batch->tick.Finished())

@@ -1,6 +1,15 @@
 #include "sim/SimWorker.h"
 
+#include <chrono>
 #include <utility>
+
+namespace {
+
+// Long enough for the window's thread to wake, collect a tick and hand the next one over; short
+// enough that a wait for nothing costs little.
+constexpr auto AwakeWait = std::chrono::milliseconds(3);
+
+} // namespace
 
 CSimWorker::CSimWorker(std::function<void()> ended)
     : m_ended(std::move(ended)), m_thread([this] { Loop(); }) {}
@@ -21,6 +30,8 @@ void CSimWorker::Start(std::function<void()> job) {
         m_job = std::move(job);
         m_busy = true;
         m_jobEnded = false;
+        m_expectJob.store(false, std::memory_order_relaxed);
+        m_jobReady.store(true, std::memory_order_release);
     }
     m_changed.notify_all();
 }
@@ -37,6 +48,12 @@ void CSimWorker::Wait() {
 
 void CSimWorker::Loop() {
     for (;;) {
+        if (m_expectJob.exchange(false, std::memory_order_relaxed)) {
+            const auto until = std::chrono::steady_clock::now() + AwakeWait;
+            while (!m_jobReady.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+        }
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
@@ -44,6 +61,7 @@ void CSimWorker::Loop() {
             if (m_job == nullptr)
                 return;
             job = std::exchange(m_job, nullptr);
+            m_jobReady.store(false, std::memory_order_relaxed);
         }
         job();
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
     bool JobEnded() const;
     // Returns once the job in hand, and its `ended` call, are over.
     void Wait();
+    // The next job comes as soon as the one in hand has ended and been collected: the thread
+    // then waits for it awake for a few milliseconds before it sleeps. A thread woken from sleep
+    // may have to wait for a core, often until the thread that woke it stops drawing.
+    void ExpectJob() { m_expectJob.store(true, std::memory_order_relaxed); }
 
 private:
     void Loop();
@@ -34,5 +39,7 @@ private:
     bool m_busy = false;     // a job was handed over and its ended call is not over
     bool m_jobEnded = true;  // the last job has returned
     bool m_quit = false;
+    std::atomic<bool> m_jobReady{false};  // m_job is set
+    std::atomic<bool> m_expectJob{false}; // ExpectJob since the last Start
     std::thread m_thread;    // last: started once everything above exists
 };

@@ -68,11 +68,8 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
-    // Read in unit order, into storage that is not cleared first: writing the grid from the cars
-    // would store to scattered places, each a wait for memory on a large city.
-    saved.carGrid.reserve(m_units.size());
-    for (const UnitSlot& unit : m_units)
-        saved.carGrid.push_back(unit.car);
+    // The car grid is left out: it follows from the cars' units, and reading it out of the unit
+    // records would cost a pass over every road unit of a large city for a few thousand cars.
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
@@ -82,35 +79,28 @@ TrafficState CSimulation::SaveTraffic() const {
 bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     const auto count = static_cast<std::size_t>(traffic.carCount);
     if (!m_built || traffic.carCount < 0 || traffic.sources.size() != m_traffic.sources.size() ||
-        traffic.lights.size() != m_traffic.lights.size() ||
-        traffic.carGrid.size() != m_units.size() || traffic.cars.size() < count ||
+        traffic.lights.size() != m_traffic.lights.size() || traffic.cars.size() < count ||
         traffic.records.size() < count || count > m_traffic.records.size() ||
         (!traffic.unitCounters.empty() && traffic.unitCounters.size() != m_graph.roads.size()))
         return false;
     // Traffic may come from outside (a saved run): every index the step follows must stay inside
-    // its array, and the grid and the cars must refer to each other.
+    // its array, and no two cars may stand on one unit.
     const auto roads = static_cast<std::int32_t>(m_graph.roads.size());
     const auto sources = static_cast<std::int32_t>(m_traffic.sources.size());
+    std::vector<bool> taken(static_cast<std::size_t>(roads), false);
     for (std::size_t i = 0; i < count; ++i) {
         const CarState& car = traffic.cars[i];
         const CarRecord& record = traffic.records[i];
         if (car.unit < 0 || car.unit >= roads || car.heading < 0 || car.heading > 7 ||
             car.exit < -1 || car.exit > 7 || car.speed > 127 || record.source < -1 ||
-            record.source >= sources ||
-            traffic.carGrid[static_cast<std::size_t>(car.unit)] != static_cast<std::int32_t>(i))
+            record.source >= sources || taken[static_cast<std::size_t>(car.unit)])
             return false;
+        taken[static_cast<std::size_t>(car.unit)] = true;
     }
-    std::size_t occupied = 0;
-    for (const std::int32_t entry : traffic.carGrid) {
-        if (entry < NoCar || entry >= traffic.carCount)
-            return false;
-        occupied += entry != NoCar ? 1 : 0;
-    }
-    if (occupied != count)
-        return false;
     CopyAllButCars(traffic, m_traffic);
-    for (std::size_t r = 0; r < m_units.size(); ++r)
-        m_units[r] = {traffic.carGrid[r], 0};
+    std::fill(m_units.begin(), m_units.end(), UnitSlot{});
+    for (std::size_t i = 0; i < count; ++i)
+        m_units[static_cast<std::size_t>(traffic.cars[i].unit)].car = static_cast<std::int32_t>(i);
     std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
     RebuildCache();

@@ -2,7 +2,6 @@
 
 #include "model/CircuitFile.h"
 #include "sim/Simulation.h"
-#include "sim/UnitCodes.h"
 
 #include <bit>
 #include <cstring>
@@ -329,17 +328,17 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
                     "more cars than the circuit can hold");
         return false;
     }
-    std::fill(t.carGrid.begin(), t.carGrid.end(), NoCar);
     t.cars.resize(count);
     t.records.resize(count);
     const int roads = sim.ActiveUnitCount();
+    std::vector<bool> taken(static_cast<std::size_t>(roads), false);
     const int sources = static_cast<int>(t.sources.size());
     for (std::size_t i = 0; i < count; ++i) {
         CarState c = state.cars[i];
         const CarRecord& rec = state.records[i];
         const std::string which =
             say("voiture ", "car ") + std::to_string(i + 1) + say(" : ", ": ");
-        if (c.unit < 0 || c.unit >= roads || t.carGrid[static_cast<std::size_t>(c.unit)] != NoCar) {
+        if (c.unit < 0 || c.unit >= roads || taken[static_cast<std::size_t>(c.unit)]) {
             error = which + say("place hors du réseau ou déjà occupée",
                                 "place outside the network or already taken");
             return false;
@@ -364,7 +363,7 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
         c.flags = static_cast<std::uint8_t>((c.flags & CarCanMove) | (sink ? CarOnSink : 0));
         t.cars[i] = c;
         t.records[i] = rec;
-        t.carGrid[static_cast<std::size_t>(c.unit)] = static_cast<std::int32_t>(i);
+        taken[static_cast<std::size_t>(c.unit)] = true;
     }
     if (!counter(state.movedLastStep) ||
         (!state.unitCounters.empty() &&

@@ -54,13 +54,12 @@ struct UnitSlot {
 //
 // The car arrays of a running simulation have room for a car on every road unit (and one blank
 // state past the end that stands for no car); a saved copy holds only the carCount cars in use.
+// Which car stands on which unit (the car grid, in the running simulation's UnitSlot records)
+// follows from the cars' units: a saved copy leaves it out and a restore builds it again.
 struct TrafficState {
     // Road ends with their counters, and the lights with their phases (and their timings).
     std::vector<SimSource> sources;
     std::vector<SimLight> lights;
-    // Per road unit: the car slot standing there, or NoCar (UnitCodes.h). Only in a saved copy:
-    // a running simulation keeps its grid in its UnitSlot records.
-    std::vector<std::int32_t> carGrid;
     std::vector<CarState> cars;
     std::vector<CarRecord> records;
     int carCount = 0;

@@ -212,6 +212,8 @@ void CGraphView::SetTimer(int intervalMs) { m_timer.start(std::max(0, intervalMs
 
 void CGraphView::KillTimer() { m_timer.stop(); }
 
+bool CGraphView::TickDue() const { return m_timer.isActive() && m_timer.remainingTime() == 0; }
+
 void CGraphView::ShowMessage(int stringId) {
     if (stringId != IDS_ERRORS_LEFT)
         return;

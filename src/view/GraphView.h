@@ -131,6 +131,7 @@ protected:
     // ISimHost
     void SetTimer(int intervalMs) override;
     void KillTimer() override;
+    bool TickDue() const override;
     void ShowMessage(int stringId) override;
     void RedrawNow() override;
     void RefreshStatusPanes() override;

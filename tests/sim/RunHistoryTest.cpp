@@ -181,12 +181,15 @@ TEST(CRunHistory, LargeCircuitsGetFewerSnapshotsFartherApartThanSmallOnes) {
     auto small = City(2);
     auto large = City(30);
     HistoryRun a(*small, 1);
-    HistoryRun b(*large, 1, 4u << 20);
+    // Room for fewer snapshots than the ticks below would take (they grow as cars are born).
+    HistoryRun sized(*large, 1);
+    const std::size_t budget = 10 * TakeSnapshot(sized.sim, sized.random).Bytes();
+    HistoryRun b(*large, 1, budget);
     EXPECT_GT(a.history.SnapshotInterval(), 2);
     EXPECT_EQ(b.history.SnapshotInterval(), 2);
     for (int i = 0; i < 40; ++i)
         b.history.Tick(1);
-    EXPECT_LE(b.history.SnapshotBytes(), std::size_t{4} << 20);
+    EXPECT_LE(b.history.SnapshotBytes(), budget);
     EXPECT_LT(b.history.SnapshotCount(), 20u);
     // Still one step back after another, within the reach.
     ASSERT_TRUE(b.history.StepBack());

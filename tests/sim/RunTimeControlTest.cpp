@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -298,6 +299,52 @@ TEST(TimeControl, ATickPausedInItsMiddleIsNotPartOfTheRunYet) {
     run.Collect();
     EXPECT_EQ(run.Log(), straight.Log());
     EXPECT_EQ(run.State(), straight.State());
+}
+
+// The snapshot of a tick's start is taken by the worker before its first step, while the
+// window's thread goes on asking for obstacle cars and reading the history. A statistics flag
+// changed before the tick drops the older snapshots: that one is the only way back.
+TEST(TimeControl, TheSnapshotOfATickIsItsStartWhileTheWorkerRunsOn) {
+    const std::unique_ptr<CDoc> doc = SmallCity();
+    ScratchFolder folder;
+    constexpr int PeriodK = 3000;
+    const RunCircuitFile file{"ville.tfl", false, CircuitDigest(doc->ToCircuitData())};
+    TimedRun run(*doc, folder.File("run.csv"), Seed);
+    run.control.m_stepsPerTick = PeriodK;
+    run.control.OnSimStep();
+    run.Collect();
+
+    const auto end = std::find_if(doc->m_nodes.begin(), doc->m_nodes.end(),
+                                  [](const auto& node) { return node->m_type == RoadEnd; });
+    ASSERT_NE(end, doc->m_nodes.end());
+    doc->SelectNode(end->get(), false);
+    NodeProps values;
+    for (int f = 0; f < NodeProps::FieldCount; ++f)
+        values.Field(f) = CDoc::KeepValue;
+    values.statistics = 0;
+    doc->SetSelectionProps(values);
+    run.control.OnDocumentChanged();
+    EXPECT_FALSE(run.control.CanStepBack());
+
+    const std::string start = run.State();
+    std::atomic<int> steps{0};
+    run.control.m_beforeStep = [&steps](CSimulation&) { ++steps; };
+    run.control.OnSimStep();
+    while (steps.load() < 20)
+        std::this_thread::yield();
+    EXPECT_TRUE(run.control.TickInFlight());
+    EXPECT_TRUE(run.control.CanStepBack());
+    EXPECT_FALSE(run.control.RunCommandLine(file).ok) << "no command line after a flag change";
+    run.control.OnSimAddObstacle(); // taken by the worker at its next step
+    run.Collect();
+    run.control.m_beforeStep = nullptr;
+    ASSERT_EQ(run.control.CurrentTime(), 2 * PeriodK);
+
+    run.control.OnSimStepBack();
+    EXPECT_EQ(run.control.CurrentTime(), PeriodK);
+    EXPECT_EQ(run.State(), start);
+    EXPECT_TRUE(run.control.ObstacleRequestTimes().empty());
+    EXPECT_FALSE(run.control.CanStepBack());
 }
 
 // A log opened during the run holds none of the lines before: going back before it was opened

@@ -305,17 +305,10 @@ TEST(CSimulation_Traffic, TrafficThatDoesNotFitIsRefused) {
 
     // Damaged traffic would send the step outside its arrays.
     TrafficState damaged = traffic;
-    damaged.cars[0].unit = static_cast<std::int32_t>(damaged.carGrid.size());
+    damaged.cars[0].unit = sim.ActiveUnitCount();
     EXPECT_FALSE(sim.RestoreTraffic(damaged));
     damaged = traffic;
     damaged.cars[1].unit = damaged.cars[0].unit; // two cars on one unit
-    EXPECT_FALSE(sim.RestoreTraffic(damaged));
-    damaged = traffic;
-    for (std::int32_t& entry : damaged.carGrid)
-        if (entry == NoCar) {
-            entry = 0; // the first car seen on a second unit
-            break;
-        }
     EXPECT_FALSE(sim.RestoreTraffic(damaged));
     damaged = traffic;
     damaged.cars[0].heading = 8;
