@@ -5,7 +5,7 @@
 std::size_t SimSnapshot::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) +
-           bytes(traffic.cars) + bytes(traffic.records);
+           bytes(traffic.cars) + bytes(traffic.records) + bytes(traffic.unitCounters);
 }
 
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random) {

@@ -1,6 +1,7 @@
 #include "sim/SimWorker.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -51,8 +52,8 @@ void CSimWorker::Loop() {
         if (m_expectJob.exchange(false, std::memory_order_relaxed)) {
             const auto until = std::chrono::steady_clock::now() + AwakeWait;
             while (!m_jobReady.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < until) {
-            }
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield(); // a thread waiting for this core goes first
         }
         std::function<void()> job;
         {

@@ -197,6 +197,17 @@ TEST(CRunHistory, LargeCircuitsGetFewerSnapshotsFartherApartThanSmallOnes) {
     EXPECT_EQ(b.sim.Stats().time, 38);
 }
 
+// The history's memory budget must see the per-unit counters a snapshot carries while they are on.
+TEST(CRunHistory, SnapshotSizeCountsTheUnitCounters) {
+    auto doc = City(3);
+    HistoryRun run(*doc, 1);
+    const std::size_t plain = TakeSnapshot(run.sim, run.random).Bytes();
+    run.sim.SetUnitCounters(true);
+    const std::size_t counted = TakeSnapshot(run.sim, run.random).Bytes();
+    EXPECT_GE(counted - plain,
+              static_cast<std::size_t>(run.sim.ActiveUnitCount()) * sizeof(UnitCounter));
+}
+
 TEST(CRunHistory, ResetReplaysTheSameRunFromTimeZero) {
     auto doc = City(3);
     const Straight straight = RunStraight(*doc, 8, 25);
