@@ -29,6 +29,8 @@ void CSimulation::FreeBuild() {
     m_traffic.pendingObstacles = pendingObstacles;
     m_traffic.lastCarId = lastCarId;
     std::vector<UnitSlot>().swap(m_units);
+    std::vector<CarPlace>().swap(m_places);
+    std::vector<CarDrive>().swap(m_drives);
     m_cache = StepCache{};
     m_scratch = StepScratch{};
     std::vector<SimCar>().swap(m_published);
@@ -41,7 +43,8 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     CUnitGraphBuilder(m_graph, m_traffic.sources, m_traffic.lights).Build(doc);
     const std::size_t roads = m_graph.roads.size();
     m_units.assign(roads, UnitSlot{});
-    m_traffic.cars.assign(roads + 1, CarState{}); // and a blank state that stands for no car
+    m_places.assign(roads + 1, CarPlace{}); // and a blank state that stands for no car
+    m_drives.assign(roads, CarDrive{});
     m_traffic.records.assign(roads, CarRecord{});
     m_scratch.Allocate(roads, m_traffic.sources.size());
     RebuildCache();
@@ -74,7 +77,9 @@ TrafficState CSimulation::SaveTraffic() const {
     for (const UnitSlot& unit : m_units)
         saved.carGrid.push_back(unit.car);
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
-    saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
+    saved.cars.reserve(static_cast<std::size_t>(inUse));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(inUse); ++i)
+        saved.cars.push_back(JoinCar(m_places[i], m_drives[i]));
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
     return saved;
 }
@@ -111,7 +116,8 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     CopyAllButCars(traffic, m_traffic);
     for (std::size_t r = 0; r < m_units.size(); ++r)
         m_units[r] = {traffic.carGrid[r], 0};
-    std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
+    for (std::size_t i = 0; i < count; ++i)
+        SplitCar(traffic.cars[i], m_places[i], m_drives[i]);
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
     RebuildCache();
     return true;
@@ -128,7 +134,7 @@ void CSimulation::RebuildCache() {
     // their unit was last visited.
     m_cache.sinkPending.assign((roads + 63) / 64, 0);
     for (int i = 0; i < m_traffic.carCount; ++i) {
-        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
+        const CarPlace& car = m_places[static_cast<std::size_t>(i)];
         if (car.flags & CarOnSink)
             m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |=
                 std::uint64_t{1} << (car.unit % 64);
@@ -239,14 +245,15 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     const int slot = m_traffic.carCount++;
     m_traffic.records[static_cast<std::size_t>(slot)] = {car.id, std::max(sourceIndex, -1),
                                                          car.birthTime};
-    CarState& state = m_traffic.cars[static_cast<std::size_t>(slot)];
-    state.speed = car.speed;
-    state.slowDownPercent = car.slowDownPercent;
-    state.maxSpeed = car.maxSpeed;
+    CarDrive& drive = m_drives[static_cast<std::size_t>(slot)];
+    drive.speed = car.speed;
+    drive.slowDownPercent = car.slowDownPercent;
+    drive.maxSpeed = car.maxSpeed;
+    drive.patience = car.patience;
+    drive.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
+    CarPlace& state = m_places[static_cast<std::size_t>(slot)];
     state.exit = car.exit;
-    state.patience = car.patience;
     state.moveCount = 0;
-    state.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
     state.flags = 0;
     m_units[static_cast<std::size_t>(r)].car = slot;
     state.unit = r;
@@ -259,7 +266,8 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
-           bytes(m_units) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
+           bytes(m_units) + bytes(m_places) + bytes(m_drives) + bytes(m_traffic.records) +
+           bytes(m_traffic.unitCounters) +
            bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
            m_scratch.Bytes() + bytes(m_published);
 }
