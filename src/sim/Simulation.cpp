@@ -43,6 +43,9 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     CUnitGraphBuilder(m_graph, m_traffic.sources, m_traffic.lights).Build(doc);
     const std::size_t roads = m_graph.roads.size();
     m_units.assign(roads, UnitSlot{});
+    for (std::size_t r = 0; r < roads; ++r)
+        m_units[r].links = m_graph.links[r];
+    std::vector<UnitLinks>().swap(m_graph.links);
     m_places.assign(roads + 1, CarPlace{}); // and a blank state that stands for no car
     m_drives.assign(roads, CarDrive{});
     m_traffic.records.assign(roads, CarRecord{});
@@ -71,15 +74,16 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
-    // Read in unit order, into storage that is not cleared first: writing the grid from the cars
-    // would store to scattered places, each a wait for memory on a large city.
-    saved.carGrid.reserve(m_units.size());
-    for (const UnitSlot& unit : m_units)
-        saved.carGrid.push_back(unit.car);
+    // Between steps a unit's car entry is the car whose unit it is, or NoCar: the grid is written
+    // from the cars, which is cheaper than reading it out of every unit's record (16 bytes each,
+    // with the unit's links).
+    saved.carGrid.assign(m_units.size(), NoCar);
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.reserve(static_cast<std::size_t>(inUse));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(inUse); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(inUse); ++i) {
         saved.cars.push_back(JoinCar(m_places[i], m_drives[i]));
+        saved.carGrid[static_cast<std::size_t>(m_places[i].unit)] = static_cast<std::int32_t>(i);
+    }
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
     return saved;
 }
@@ -114,8 +118,10 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     if (occupied != count)
         return false;
     CopyAllButCars(traffic, m_traffic);
-    for (std::size_t r = 0; r < m_units.size(); ++r)
-        m_units[r] = {traffic.carGrid[r], 0};
+    for (std::size_t r = 0; r < m_units.size(); ++r) {
+        m_units[r].car = traffic.carGrid[r];
+        m_units[r].requests = 0;
+    }
     for (std::size_t i = 0; i < count; ++i)
         SplitCar(traffic.cars[i], m_places[i], m_drives[i]);
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
@@ -174,17 +180,18 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
     const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0 || heading < 0 || heading > 7)
         return none;
-    return m_graph.Exits(r, heading);
+    return m_graph.Exits(m_units[static_cast<std::size_t>(r)].links, heading);
 }
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0 || m_graph.roads[static_cast<std::size_t>(r)].speedLimit == 0)
         return -1;
-    const SimExitList* widest = &m_graph.Exits(r, 0);
+    const UnitLinks links = m_units[static_cast<std::size_t>(r)].links;
+    const SimExitList* widest = &m_graph.Exits(links, 0);
     for (int h = 1; h < 8; ++h)
-        if (m_graph.Exits(r, h).count > widest->count)
-            widest = &m_graph.Exits(r, h);
+        if (m_graph.Exits(links, h).count > widest->count)
+            widest = &m_graph.Exits(links, h);
     return widest->count == 1 ? widest->entries[0].heading : -1;
 }
 

@@ -129,7 +129,8 @@ private:
     // is known without the positions. A car that comes onto a sink is visited next time.
     void SetHeadingFrom(CarPlace& car, int moveHeading) {
         car.heading = static_cast<std::int8_t>(moveHeading);
-        const bool sink = m_graph.IsSink(car.unit, moveHeading);
+        const bool sink =
+            m_graph.IsSink(m_units[static_cast<std::size_t>(car.unit)].links, moveHeading);
         car.flags = static_cast<std::uint8_t>((car.flags & ~CarOnSink) | (sink ? CarOnSink : 0));
         if (sink)
             m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1}
@@ -153,7 +154,7 @@ private:
     // The traffic but its car grid, which is in m_units, and its car states, which are in
     // m_places and m_drives.
     TrafficState m_traffic;
-    // Per road unit: the car grid, and the requests of the sub-step being run.
+    // Per road unit: its links, the car grid, and the requests of the sub-step being run.
     std::vector<UnitSlot> m_units;
     // The car states by slot (CarArrays.h); m_places has one blank state past the end that
     // stands for no car.

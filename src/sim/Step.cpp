@@ -238,7 +238,6 @@ void CSimulation::Requests() {
     std::uint64_t* const requestedTaken = w.requestedTaken.data();
     int places = w.requestPlaces;
     CarPlace* const cars = m_places.data();
-    const UnitLinks* const links = m_graph.links.data();
     const ExitTable* const exitTables = m_graph.exitTables.data();
     const int noCar = static_cast<int>(m_places.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
@@ -247,19 +246,20 @@ void CSimulation::Requests() {
         if (v + 2 * Ahead < visits) {
             const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
             Prefetch(&units[later]);
-            Prefetch(&links[later]);
         }
         if (v + Ahead < visits) {
             // The car there, and the unit it most likely asks for: the first of its unit's moves.
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
             const int car = CarAtStart(units[soon].car);
             Prefetch(&cars[car < 0 ? noCar : car]);
-            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
+            const auto target =
+                static_cast<std::size_t>(static_cast<int>(soon) + units[soon].links.Step(0));
             Prefetch(&units[target]);
         }
         if (v + Ahead / 2 < visits) {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other = CarAtStart(units[static_cast<int>(soon) + links[soon].Step(0)].car);
+            const int other =
+                CarAtStart(units[static_cast<int>(soon) + units[soon].links.Step(0)].car);
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
@@ -278,7 +278,7 @@ void CSimulation::Requests() {
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
-        const UnitLinks& here = links[r];
+        const UnitLinks here = units[r].links;
         const ExitTable& table = exitTables[here.ExitTable()];
         const SimExitList& list = table.lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
@@ -347,7 +347,6 @@ void CSimulation::Resolution() {
     UnitSlot* const units = m_units.data();
     const std::int16_t* const requests = w.requests.data();
     const CarPlace* const cars = m_places.data();
-    const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.visitUnits.data();
     // The first pass: the units asked for that were free when the sub-step began, in road-unit
@@ -368,7 +367,6 @@ void CSimulation::Resolution() {
             if (q + 2 * Ahead < passLength) {
                 const std::size_t later = at(q + 2 * Ahead);
                 Prefetch(&units[later]);
-                Prefetch(&sinkHeadings[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);
