@@ -68,9 +68,6 @@ ExitTable CUnitGraphBuilder::MakeExitTable(const UnitSetup& setup) {
             if (slot == NoStepSlot && slots < NoStepSlot)
                 slot = slots++;
         }
-    for (std::size_t heading = 0; heading < table.lists.size(); ++heading)
-        table.sinks |= static_cast<std::uint8_t>((table.lists[heading].count == 0 ? 1u : 0u)
-                                                  << heading);
     return table;
 }
 
@@ -116,6 +113,7 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
 std::size_t UnitGraph::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(limitBytes) +
+           bytes(sinkHeadings) +
            bytes(sourceUnits) + bytes(lightUnits) + bytes(lightUnitStart);
 }
 
@@ -162,8 +160,14 @@ void CUnitGraphBuilder::NumberRoadUnits() {
         m_graph.limitBytes[r] =
             static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -128, 127));
 
+    m_graph.sinkHeadings.resize(roads);
     for (std::size_t r = 0; r < roads; ++r) {
         const ExitTable& table = m_graph.exitTables[m_graph.links[r].ExitTable()];
+        std::uint8_t sinks = 0;
+        for (std::size_t heading = 0; heading < 8; ++heading)
+            sinks |= static_cast<std::uint8_t>((table.lists[heading].count == 0 ? 1u : 0u)
+                                               << heading);
+        m_graph.sinkHeadings[r] = sinks;
         for (int heading = 0; heading < 8; ++heading) {
             const int slot = table.stepSlot[static_cast<std::size_t>(heading)];
             if (slot != NoStepSlot) {

@@ -29,8 +29,6 @@ void CSimulation::FreeBuild() {
     m_traffic.pendingObstacles = pendingObstacles;
     m_traffic.lastCarId = lastCarId;
     std::vector<UnitSlot>().swap(m_units);
-    std::vector<CarPlace>().swap(m_places);
-    std::vector<CarDrive>().swap(m_drives);
     m_cache = StepCache{};
     m_scratch = StepScratch{};
     std::vector<SimCar>().swap(m_published);
@@ -43,11 +41,7 @@ void CSimulation::BuildUnitGraph(const CDoc& doc) {
     CUnitGraphBuilder(m_graph, m_traffic.sources, m_traffic.lights).Build(doc);
     const std::size_t roads = m_graph.roads.size();
     m_units.assign(roads, UnitSlot{});
-    for (std::size_t r = 0; r < roads; ++r)
-        m_units[r].links = m_graph.links[r];
-    std::vector<UnitLinks>().swap(m_graph.links);
-    m_places.assign(roads + 1, CarPlace{}); // and a blank state that stands for no car
-    m_drives.assign(roads, CarDrive{});
+    m_traffic.cars.assign(roads + 1, CarState{}); // and a blank state that stands for no car
     m_traffic.records.assign(roads, CarRecord{});
     m_scratch.Allocate(roads, m_traffic.sources.size());
     RebuildCache();
@@ -74,16 +68,13 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
     CopyAllButCars(m_traffic, saved);
-    // Between steps a unit's car entry is the car whose unit it is, or NoCar: the grid is written
-    // from the cars, which is cheaper than reading it out of every unit's record (16 bytes each,
-    // with the unit's links).
-    saved.carGrid.assign(m_units.size(), NoCar);
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
-    saved.cars.reserve(static_cast<std::size_t>(inUse));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(inUse); ++i) {
-        saved.cars.push_back(JoinCar(m_places[i], m_drives[i]));
-        saved.carGrid[static_cast<std::size_t>(m_places[i].unit)] = static_cast<std::int32_t>(i);
-    }
+    saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
+    // Between steps a unit's car entry is the car whose unit it is, or NoCar: the grid is written
+    // from the cars in use, which on a large city costs less than reading every unit's record.
+    saved.carGrid.assign(m_units.size(), NoCar);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(inUse); ++i)
+        saved.carGrid[static_cast<std::size_t>(saved.cars[i].unit)] = static_cast<std::int32_t>(i);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
     return saved;
 }
@@ -118,12 +109,9 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
     if (occupied != count)
         return false;
     CopyAllButCars(traffic, m_traffic);
-    for (std::size_t r = 0; r < m_units.size(); ++r) {
-        m_units[r].car = traffic.carGrid[r];
-        m_units[r].requests = 0;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        SplitCar(traffic.cars[i], m_places[i], m_drives[i]);
+    for (std::size_t r = 0; r < m_units.size(); ++r)
+        m_units[r] = {traffic.carGrid[r], 0};
+    std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
     RebuildCache();
     return true;
@@ -140,7 +128,7 @@ void CSimulation::RebuildCache() {
     // their unit was last visited.
     m_cache.sinkPending.assign((roads + 63) / 64, 0);
     for (int i = 0; i < m_traffic.carCount; ++i) {
-        const CarPlace& car = m_places[static_cast<std::size_t>(i)];
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
         if (car.flags & CarOnSink)
             m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |=
                 std::uint64_t{1} << (car.unit % 64);
@@ -180,18 +168,17 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
     const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0 || heading < 0 || heading > 7)
         return none;
-    return m_graph.Exits(m_units[static_cast<std::size_t>(r)].links, heading);
+    return m_graph.Exits(r, heading);
 }
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
     if (r < 0 || m_graph.roads[static_cast<std::size_t>(r)].speedLimit == 0)
         return -1;
-    const UnitLinks links = m_units[static_cast<std::size_t>(r)].links;
-    const SimExitList* widest = &m_graph.Exits(links, 0);
+    const SimExitList* widest = &m_graph.Exits(r, 0);
     for (int h = 1; h < 8; ++h)
-        if (m_graph.Exits(links, h).count > widest->count)
-            widest = &m_graph.Exits(links, h);
+        if (m_graph.Exits(r, h).count > widest->count)
+            widest = &m_graph.Exits(r, h);
     return widest->count == 1 ? widest->entries[0].heading : -1;
 }
 
@@ -252,15 +239,14 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
     const int slot = m_traffic.carCount++;
     m_traffic.records[static_cast<std::size_t>(slot)] = {car.id, std::max(sourceIndex, -1),
                                                          car.birthTime};
-    CarDrive& drive = m_drives[static_cast<std::size_t>(slot)];
-    drive.speed = car.speed;
-    drive.slowDownPercent = car.slowDownPercent;
-    drive.maxSpeed = car.maxSpeed;
-    drive.patience = car.patience;
-    drive.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
-    CarPlace& state = m_places[static_cast<std::size_t>(slot)];
+    CarState& state = m_traffic.cars[static_cast<std::size_t>(slot)];
+    state.speed = car.speed;
+    state.slowDownPercent = car.slowDownPercent;
+    state.maxSpeed = car.maxSpeed;
     state.exit = car.exit;
+    state.patience = car.patience;
     state.moveCount = 0;
+    state.lastMoveCount = static_cast<std::uint8_t>(std::clamp(car.moveCount, 0, 255));
     state.flags = 0;
     m_units[static_cast<std::size_t>(r)].car = slot;
     state.unit = r;
@@ -273,8 +259,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
-           bytes(m_units) + bytes(m_places) + bytes(m_drives) + bytes(m_traffic.records) +
-           bytes(m_traffic.unitCounters) +
+           bytes(m_units) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
            bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
            m_scratch.Bytes() + bytes(m_published);
 }

@@ -2,7 +2,6 @@
 
 #include "model/Geometry.h"
 #include "model/NodeProps.h"
-#include "sim/CarArrays.h"
 #include "sim/Random.h"
 #include "sim/SimTypes.h"
 #include "sim/StepScratch.h"
@@ -127,10 +126,9 @@ private:
     void PlaceCar(int unit, int slot);
     // Moves made by the step are one unit long: the heading of the move from the previous unit
     // is known without the positions. A car that comes onto a sink is visited next time.
-    void SetHeadingFrom(CarPlace& car, int moveHeading) {
+    void SetHeadingFrom(CarState& car, int moveHeading) {
         car.heading = static_cast<std::int8_t>(moveHeading);
-        const bool sink =
-            m_graph.IsSink(m_units[static_cast<std::size_t>(car.unit)].links, moveHeading);
+        const bool sink = m_graph.IsSink(car.unit, moveHeading);
         car.flags = static_cast<std::uint8_t>((car.flags & ~CarOnSink) | (sink ? CarOnSink : 0));
         if (sink)
             m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1}
@@ -151,15 +149,10 @@ private:
     IRandomSource& m_random;
     bool m_built = false;
     UnitGraph m_graph;
-    // The traffic but its car grid, which is in m_units, and its car states, which are in
-    // m_places and m_drives.
+    // The traffic but its car grid, which is in m_units.
     TrafficState m_traffic;
-    // Per road unit: its links, the car grid, and the requests of the sub-step being run.
+    // Per road unit: the car grid, and the requests of the sub-step being run.
     std::vector<UnitSlot> m_units;
-    // The car states by slot (CarArrays.h); m_places has one blank state past the end that
-    // stands for no car.
-    std::vector<CarPlace> m_places;
-    std::vector<CarDrive> m_drives;
     StepCache m_cache;
     StepScratch m_scratch;
     // The per-unit counters while a step runs with them on, else null.

@@ -104,7 +104,7 @@ inline void SetBit(std::uint64_t* bits, std::size_t index, bool value = true) {
 // exit, taken modulo 4 (a diagonal counts by its value modulo 4), is the Direction opposite to
 // A's exit. Written so that it is one comparison with A's exit, which the compiler keeps as one
 // branch: a missing exit sets bit 4, a car that cannot move sets bit 5.
-inline bool FacesBack(const CarPlace& b, int exitOfA) {
+inline bool FacesBack(const CarState& b, int exitOfA) {
     const int exit = b.exit;
     const int facing =
         ((exit + 2) & 3) | ((exit >> 31) & 16) | (((b.flags & CarCanMove) ^ CarCanMove) << 5);
@@ -116,7 +116,7 @@ inline bool FacesBack(const CarPlace& b, int exitOfA) {
 inline void CSimulation::PlaceCar(int unit, int slot) {
     m_units[static_cast<std::size_t>(unit)].car = MovedInCode(slot);
     m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
-    CarPlace& car = m_places[static_cast<std::size_t>(slot)];
+    CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
     if (m_counters != nullptr) [[unlikely]] {
         // The unit it leaves; at its first move of the step, the unit where the step found it.
         UnitCounter& left = m_counters[car.unit];
@@ -134,7 +134,7 @@ inline void CSimulation::PlaceCar(int unit, int slot) {
 inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
     m_units[static_cast<std::size_t>(from)].car = NoCar;
     PlaceCar(to, slot);
-    SetHeadingFrom(m_places[static_cast<std::size_t>(slot)], moveHeading);
+    SetHeadingFrom(m_traffic.cars[static_cast<std::size_t>(slot)], moveHeading);
 }
 
 void CSimulation::Step() {
@@ -193,25 +193,21 @@ void CSimulation::Readiness(int s) {
     std::uint64_t* const visit = w.visit.data();
     const std::uint32_t* const draws = w.draws.data();
     const std::int8_t* const gates = m_cache.gates.data();
-    CarPlace* const cars = m_places.data();
-    CarDrive* const drives = m_drives.data();
+    CarState* const cars = m_traffic.cars.data();
     const int moverCount = m_cache.moverCount;
     m_random.Fill(w.draws.data(), static_cast<std::size_t>(moverCount));
     int kept = 0;
     int ready = 0;
     for (int k = 0; k < moverCount; ++k) {
-        if (k + 2 * Ahead < moverCount) {
+        if (k + 2 * Ahead < moverCount)
             Prefetch(&cars[movers[k + 2 * Ahead]]);
-            Prefetch(&drives[movers[k + 2 * Ahead]]);
-        }
         if (k + Ahead < moverCount)
             Prefetch(&gates[cars[movers[k + Ahead]].unit]);
         const int i = movers[k];
-        CarPlace& car = cars[i];
-        CarDrive& drive = drives[i];
-        const bool slows = static_cast<int>(draws[k] % 100) < drive.slowDownPercent;
-        const int speed = drive.speed - static_cast<int>(slows);
-        drive.speed = speed;
+        CarState& car = cars[i];
+        const int speed =
+            car.speed - static_cast<int>(static_cast<int>(draws[k] % 100) < car.slowDownPercent);
+        car.speed = speed;
         movers[kept] = i;
         kept += static_cast<int>(speed > 0);
         const auto unit = static_cast<std::size_t>(car.unit);
@@ -234,39 +230,38 @@ void CSimulation::Requests() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
-    std::uint64_t* const requestedFree = w.requestedFree.data();
-    std::uint64_t* const requestedTaken = w.requestedTaken.data();
+    std::uint64_t* const requested = w.requested.data();
     int places = w.requestPlaces;
-    CarPlace* const cars = m_places.data();
+    CarState* const cars = m_traffic.cars.data();
+    const UnitLinks* const links = m_graph.links.data();
     const ExitTable* const exitTables = m_graph.exitTables.data();
-    const int noCar = static_cast<int>(m_places.size()) - 1; // the blank state
+    const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
     const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
     for (int v = 0; v < visits; ++v) {
         if (v + 2 * Ahead < visits) {
             const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
             Prefetch(&units[later]);
+            Prefetch(&links[later]);
         }
         if (v + Ahead < visits) {
             // The car there, and the unit it most likely asks for: the first of its unit's moves.
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
             const int car = CarAtStart(units[soon].car);
             Prefetch(&cars[car < 0 ? noCar : car]);
-            const auto target =
-                static_cast<std::size_t>(static_cast<int>(soon) + units[soon].links.Step(0));
+            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
             Prefetch(&units[target]);
         }
         if (v + Ahead / 2 < visits) {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other =
-                CarAtStart(units[static_cast<int>(soon) + units[soon].links.Step(0)].car);
+            const int other = CarAtStart(units[static_cast<int>(soon) + links[soon].Step(0)].car);
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
         const int a = CarAtStart(units[r].car);
         if (a < 0)
             continue; // swapped away earlier in this loop
-        CarPlace& car = cars[a];
+        CarState& car = cars[a];
         const std::uint8_t flags = car.flags;
         if (flags & CarOnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
@@ -278,7 +273,7 @@ void CSimulation::Requests() {
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
-        const UnitLinks here = units[r].links;
+        const UnitLinks& here = links[r];
         const ExitTable& table = exitTables[here.ExitTable()];
         const SimExitList& list = table.lists[static_cast<std::size_t>(car.heading)];
         int exit = car.exit;
@@ -308,7 +303,7 @@ void CSimulation::Requests() {
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back.
         const int b = CarAtStart(units[t].car);
-        CarPlace& other = cars[b + ((b >> 31) & (noCar + 1))];
+        CarState& other = cars[b + ((b >> 31) & (noCar + 1))];
         if (FacesBack(other, exit)) {
             // Two cars that want each other's units change places at once; requests for
             // either unit are dropped.
@@ -329,10 +324,7 @@ void CSimulation::Requests() {
         requests[static_cast<std::size_t>(place) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::int16_t>(static_cast<int>(r) - t);
         state = RequestState(place, count + 1);
-        // Whether T was free when the sub-step began decides now which pass first serves it:
-        // nothing that stood on T at the start can leave it before the resolution but by a swap,
-        // after which nobody asks for T.
-        SetBit(b < 0 ? requestedFree : requestedTaken, static_cast<std::size_t>(t));
+        SetBit(requested, static_cast<std::size_t>(t));
     }
     w.requestPlaces = places;
 }
@@ -346,12 +338,21 @@ void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     const std::int16_t* const requests = w.requests.data();
-    const CarPlace* const cars = m_places.data();
+    std::int32_t* const touchedUnits = w.touched.data();
+    const CarState* const cars = m_traffic.cars.data();
+    const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
+    int passLength = 0;
     std::int32_t* queue = w.queue.data();
     std::int32_t* insertions = w.visitUnits.data();
-    // The first pass: the units asked for that were free when the sub-step began, in road-unit
-    // order. One that took part in a swap since holds Vacated, which serves nobody.
-    int passLength = TakeBits(w.requestedFree.data(), w.requestedFree.size(), queue);
+    const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
+    w.touchedCount = touched;
+    for (int k = 0; k < touched; ++k) {
+        if (k + Ahead < touched)
+            Prefetch(&units[touchedUnits[k + Ahead]]);
+        const auto u = static_cast<std::size_t>(touchedUnits[k]);
+        queue[passLength] = static_cast<std::int32_t>(u);
+        passLength += static_cast<int>((units[u].requests > 0) & (CarAtStart(units[u].car) < 0));
+    }
     bool fromTail = false;
     while (passLength > 0) {
         int inserted = 0;
@@ -367,6 +368,7 @@ void CSimulation::Resolution() {
             if (q + 2 * Ahead < passLength) {
                 const std::size_t later = at(q + 2 * Ahead);
                 Prefetch(&units[later]);
+                Prefetch(&sinkHeadings[later]);
             }
             if (q + Ahead < passLength) {
                 const std::size_t soon = at(q + Ahead);
@@ -409,17 +411,15 @@ void CSimulation::Resolution() {
 // Ready cars that did not move stay where they are and use up their patience, so that a car
 // blocked for long drops its exit and chooses again.
 void CSimulation::Patience() {
-    CarPlace* const cars = m_places.data();
-    CarDrive* const drives = m_drives.data();
+    CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const readyCars = m_scratch.readyCars.data();
     const int ready = m_scratch.readyCount;
     for (int k = 0; k < ready; ++k) {
-        CarPlace& car = cars[readyCars[k]];
-        CarDrive& drive = drives[readyCars[k]];
+        CarState& car = cars[readyCars[k]];
         const bool stayed = (car.flags & CarCanMove) != 0;
-        const bool givesUp = stayed & (drive.patience == 0);
+        const bool givesUp = stayed & (car.patience == 0);
         car.flags &= static_cast<std::uint8_t>(~CarCanMove);
-        drive.patience = static_cast<std::int8_t>(givesUp ? 10 : drive.patience - stayed);
+        car.patience = static_cast<std::int8_t>(givesUp ? 10 : car.patience - stayed);
         car.exit = givesUp ? std::int8_t{-1} : car.exit;
     }
 }
@@ -429,15 +429,13 @@ void CSimulation::Patience() {
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
-    // The resolution has cleared the requests of every unit it served, which includes each unit
-    // asked for while free; of the others, those whose car stayed still hold theirs.
-    std::int32_t* const taken = w.taken.data();
-    const int takenCount = TakeBits(w.requestedTaken.data(), w.requestedTaken.size(), taken);
-    for (int k = 0; k < takenCount; ++k) {
-        if (k + Ahead < takenCount)
-            Prefetch(&units[taken[k + Ahead]]);
-        units[taken[k]].requests = 0;
+    const std::int32_t* const touched = w.touched.data();
+    for (int k = 0; k < w.touchedCount; ++k) {
+        if (k + Ahead < w.touchedCount)
+            Prefetch(&units[touched[k + Ahead]]);
+        units[touched[k]].requests = 0;
     }
+    w.touchedCount = 0;
     w.requestPlaces = 0;
     const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
     for (std::size_t k = 0; k < arrivals.size(); ++k) {
@@ -448,7 +446,7 @@ void CSimulation::EndSubStep() {
         units[u].requests = 0;
     }
     w.arrivalCount = 0;
-    const CarPlace* const cars = m_places.data();
+    const CarState* const cars = m_traffic.cars.data();
     std::int32_t* const leaving = w.leaving.data();
     for (int k = 0; k < w.leaveNowCount; ++k) {
         const std::int32_t slot = leaving[k];
@@ -470,9 +468,9 @@ void CSimulation::EndSubStep() {
 // occupied when it did, so that only this pass reads every car.
 void CSimulation::CountStoppedCars() {
     UnitCounter* const counters = m_traffic.unitCounters.data();
-    const CarPlace* const cars = m_places.data();
+    const CarState* const cars = m_traffic.cars.data();
     for (int i = 0; i < m_traffic.carCount; ++i) {
-        const CarPlace& car = cars[i];
+        const CarState& car = cars[i];
         const int stopped = static_cast<int>((car.moveCount == 0) & ((car.flags & CarDeparted) == 0));
         UnitCounter& here = counters[car.unit];
         here.stoppedSteps += stopped;

@@ -11,29 +11,28 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     requests.assign(roads * 8, 0);
     requestPlaces = 0;
     visit.assign(words, 0);
-    requestedFree.assign(words, 0);
-    requestedTaken.assign(words, 0);
+    requested.assign(words, 0);
     arrivals.assign(roads, 0);
     // Room for what TakeBits writes past the last bit.
     visitUnits.assign(roads + 16, 0);
-    taken.assign(roads + 16, 0);
-    queue.assign(roads + 16, 0);
+    touched.assign(roads + 16, 0);
+    queue.assign(roads, 0);
     readyCars.assign(roads, 0);
     leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
-    readyCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
+    readyCount = touchedCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
 }
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requests) + bytes(visit) + bytes(requestedFree) + bytes(requestedTaken) +
-           bytes(arrivals) + bytes(visitUnits) + bytes(taken) + bytes(queue) +
+    return bytes(requests) + bytes(visit) + bytes(requested) +
+           bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
 
 void CSimulation::LeaveNetwork(int slot, int road) {
     // The car stays on that unit until it is removed: it never moves again.
-    CarPlace& car = m_places[static_cast<std::size_t>(slot)];
+    CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
     if (car.flags & CarDeparted)
         return; // left in an earlier sub-step, while not ready: nothing is counted again
     CarRecord& record = m_traffic.records[static_cast<std::size_t>(slot)];
@@ -51,7 +50,7 @@ void CSimulation::LeaveNetwork(int slot, int road) {
         ++stats.arrived;
         stats.tripTimeTotal += stats.time - record.birthTime;
     }
-    if (m_drives[static_cast<std::size_t>(slot)].maxSpeed == 1)
+    if (car.maxSpeed == 1)
         --stats.obstaclesPresent;
     record.birthTime = 0;
     // A car that could move is gone at once; one that could not keeps its unit for one more
@@ -94,7 +93,7 @@ void CSimulation::PrepareMovers() {
     m_cache.subSteps = 1;
     m_cache.moverCount = 0;
     for (int i = 0; i < m_traffic.carCount; ++i) {
-        const CarDrive& car = m_drives[static_cast<std::size_t>(i)];
+        const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
         m_cache.subSteps = std::max(m_cache.subSteps, car.speed);
         if (car.speed > 0)
             m_cache.movers[static_cast<std::size_t>(m_cache.moverCount++)] = i;
@@ -106,8 +105,7 @@ void CSimulation::PrepareMovers() {
 // removal only fills the slot being looked at from the end, so the car in a slot is settled
 // once the pass reaches it. The sub-steps and the movers of the next step follow.
 void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
-    CarPlace* const cars = m_places.data();
-    CarDrive* const drives = m_drives.data();
+    CarState* const cars = m_traffic.cars.data();
     CarRecord* const records = m_traffic.records.data();
     UnitSlot* const units = m_units.data();
     // One byte per unit: the limits of the units of all cars stay in cache on a large city.
@@ -120,8 +118,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         // The unit records lie far apart on a large city: ask for them ahead.
         if (i + 32 < carCount)
             __builtin_prefetch(&limits[cars[i + 32].unit]);
-        CarPlace& car = cars[i];
-        CarDrive& drive = drives[i];
+        CarState& car = cars[i];
         bool emptied = false;
         while (car.flags & CarDeparted) {
             const auto unit = static_cast<std::size_t>(car.unit);
@@ -133,7 +130,6 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
                 break;
             }
             car = cars[last];
-            drive = drives[last];
             records[i] = records[last];
             const auto moved = static_cast<std::size_t>(car.unit);
             if (units[moved].car == last)
@@ -145,15 +141,15 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
         // down; one that lost speed to a late slowing draw keeps it. Without branches: which of
         // them it is comes out close to random.
         const int moves = car.moveCount;
-        int speed = drive.speed;
+        int speed = car.speed;
         speed += static_cast<int>(moves == speed) - static_cast<int>(moves < speed);
         int limit = limits[car.unit];
         if (limit == -128) [[unlikely]]
             limit = m_graph.roads[static_cast<std::size_t>(car.unit)].speedLimit;
-        const int clamped = std::min({speed, limit, static_cast<int>(drive.maxSpeed)});
+        const int clamped = std::min({speed, limit, static_cast<int>(car.maxSpeed)});
         speed = speed < 0 ? 0 : clamped;
-        drive.speed = speed;
-        drive.lastMoveCount = car.moveCount;
+        car.speed = speed;
+        car.lastMoveCount = car.moveCount;
         car.moveCount = 0;
         subSteps = std::max(subSteps, speed);
         movers[moverCount] = i;
@@ -195,16 +191,14 @@ void CSimulation::Births() {
         t.lastCarId = t.lastCarId == INT_MAX ? 1 : t.lastCarId + 1;
         t.records[static_cast<std::size_t>(slot)] = {t.lastCarId, static_cast<std::int32_t>(s),
                                                      t.stats.time};
-        CarPlace& car = m_places[static_cast<std::size_t>(slot)];
-        car = CarPlace{};
+        CarState& car = t.cars[static_cast<std::size_t>(slot)];
+        car = CarState{};
         car.unit = unit;
-        CarDrive& drive = m_drives[static_cast<std::size_t>(slot)];
-        drive = CarDrive{};
-        drive.speed = 1;
-        drive.maxSpeed = obstacle ? 1 : 100;
-        drive.slowDownPercent = obstacle ? 50 : 5;
-        drive.patience = 10;
-        drive.lastMoveCount = 1; // a birth counts as a placement, like every move
+        car.speed = 1;
+        car.maxSpeed = obstacle ? 1 : 100;
+        car.slowDownPercent = obstacle ? 50 : 5;
+        car.patience = 10;
+        car.lastMoveCount = 1; // a birth counts as a placement, like every move
         m_units[static_cast<std::size_t>(unit)].car = slot;
         m_cache.movers[static_cast<std::size_t>(m_cache.moverCount++)] = slot;
         SetHeadingFrom(car, source.heading);
@@ -216,8 +210,7 @@ void CSimulation::PublishCars() const {
     if (m_published.size() < count)
         m_published.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const CarPlace& car = m_places[i];
-        const CarDrive& drive = m_drives[i];
+        const CarState& car = m_traffic.cars[i];
         const CarRecord& from = m_traffic.records[i];
         SimCar& record = m_published[i];
         const RoadUnit& unit = m_graph.roads[static_cast<std::size_t>(car.unit)];
@@ -225,16 +218,16 @@ void CSimulation::PublishCars() const {
         record.birthTime = from.birthTime;
         record.source =
             from.source < 0 ? nullptr : &m_traffic.sources[static_cast<std::size_t>(from.source)];
-        record.speed = drive.speed;
-        record.maxSpeed = drive.maxSpeed;
-        record.slowDownPercent = drive.slowDownPercent;
+        record.speed = car.speed;
+        record.maxSpeed = car.maxSpeed;
+        record.slowDownPercent = car.slowDownPercent;
         record.heading = car.heading;
         record.exit = car.exit;
         record.x = unit.x;
         record.y = unit.y;
         record.canMove = (car.flags & CarCanMove) != 0;
-        record.moveCount = drive.lastMoveCount;
-        record.patience = drive.patience;
+        record.moveCount = car.lastMoveCount;
+        record.patience = car.patience;
     }
     m_publishedStale = false;
 }

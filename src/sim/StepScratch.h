@@ -30,14 +30,12 @@ struct StepScratch {
     std::vector<std::int16_t> requests;
     int requestPlaces = 0; // units given places in this sub-step
     // Bitsets over the road units: units the request pass visits (a ready car, or one that
-    // leaves), and units asked for, split by whether they were free when the sub-step began:
-    // the free ones are the resolution's first pass, found without reading their records again.
+    // leaves), and units asked for.
     std::vector<std::uint64_t> visit;
-    std::vector<std::uint64_t> requestedFree;
-    std::vector<std::uint64_t> requestedTaken;
+    std::vector<std::uint64_t> requested;
     std::vector<std::int32_t> arrivals;   // units a car moved into
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
-    std::vector<std::int32_t> taken;      // units asked for while taken, at the sub-step's end
+    std::vector<std::int32_t> touched;    // units asked for
     // The pass being served; the units freed during the pass go into visitUnits, which is done
     // with by then.
     std::vector<std::int32_t> queue;
@@ -48,6 +46,7 @@ struct StepScratch {
     std::vector<std::int32_t> leaving;
     std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
     int readyCount = 0;
+    int touchedCount = 0;
     int arrivalCount = 0;
     int leaveNowCount = 0;
     int leaveLaterCount = 0;

@@ -40,6 +40,15 @@ struct UnitCounter {
     friend bool operator==(const UnitCounter&, const UnitCounter&) = default;
 };
 
+// Per road unit of a running simulation: the car standing there (its car grid entry, see
+// UnitCodes.h) beside the requests a sub-step gathers for the unit (0 between sub-steps). A
+// sub-step reads both of every unit it visits; side by side they come in one cache line, where
+// two arrays would cost two memory reads on a large city.
+struct UnitSlot {
+    std::int32_t car = NoCar;
+    std::int32_t requests = 0;
+};
+
 // Everything that decides what later steps do, apart from the graph and the random source: what
 // a snapshot of a run saves. A plain value: copy it out and back in.
 //

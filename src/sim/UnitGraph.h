@@ -28,8 +28,6 @@ struct alignas(64) ExitTable {
     // The headings the lists offer, at most three, each numbered in order of first appearance:
     // the slot of a heading in UnitLinks::steps, or NoStepSlot for any other.
     std::array<std::int8_t, 8> stepSlot{};
-    // Bit h set when the list for heading h is empty: a car arriving with that heading leaves.
-    std::uint8_t sinks = 0;
     friend bool operator==(const ExitTable&, const ExitTable&) = default;
 };
 inline constexpr std::int8_t NoStepSlot = 3;
@@ -77,14 +75,14 @@ struct UnitGraph {
     std::vector<std::int32_t> unitMap;
     std::vector<RoadUnit> roads;
     std::vector<ExitTable> exitTables;
-    // Per road unit, as the build makes them. A simulation moves them into its own per-unit
-    // records (UnitSlot), beside what it reads of a unit together with them, and leaves this
-    // empty: the methods below take a unit's links from their caller.
     std::vector<UnitLinks> links;
     // Per road unit, its speed limit in one byte for the speed adaptation, which reads it for
     // every car in car order: clamped to -128..127, which changes no car's speed (no car goes
     // faster than 127), except that -128 means "read the exact limit in roads".
     std::vector<std::int8_t> limitBytes;
+    // Per road unit, bit h set when a car arriving with heading h finds no exit list there and
+    // leaves: one byte, so that a move need not read the unit's links and exit table.
+    std::vector<std::uint8_t> sinkHeadings;
     // Birth unit of each road end as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> sourceUnits;
     // The road units each light holds, light by light: lightUnits[lightUnitStart[l]...].
@@ -103,15 +101,16 @@ struct UnitGraph {
     int RoadIndex(int ux, int uy) const {
         return unitMap.empty() || !Inside(ux, uy) ? -1 : RoadOf(MapEntry(ux, uy));
     }
-    // Whether a car arriving with that heading on the unit with these links leaves there.
-    bool IsSink(UnitLinks l, int heading) const {
-        return (exitTables[l.ExitTable()].sinks >> heading) & 1;
+    bool IsSink(int road, int heading) const {
+        return (sinkHeadings[static_cast<std::size_t>(road)] >> heading) & 1;
     }
-    const SimExitList& Exits(UnitLinks l, int heading) const {
-        return exitTables[l.ExitTable()].lists[static_cast<std::size_t>(heading)];
+    const SimExitList& Exits(int road, int heading) const {
+        return exitTables[links[static_cast<std::size_t>(road)].ExitTable()]
+            .lists[static_cast<std::size_t>(heading)];
     }
-    // The road unit one step away in that heading from the road unit with these links, or -1.
-    int Neighbour(int road, UnitLinks l, int heading) const {
+    // The road unit one step away in that heading, or -1.
+    int Neighbour(int road, int heading) const {
+        const UnitLinks& l = links[static_cast<std::size_t>(road)];
         const int slot = exitTables[l.ExitTable()].stepSlot[static_cast<std::size_t>(heading)];
         if (slot == NoStepSlot)
             return NeighbourOffList(road, heading);
