@@ -67,6 +67,13 @@ private slots:
         g.origin = QPoint(g.picture.width() / 2, g.picture.height() / 2);
         QImage window(g.size, QImage::Format_ARGB32_Premultiplied);
         window.fill(Qt::white);
+        // The values of the window's units, as a window's copy of the run holds them.
+        CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+        request.x0 = g.origin.x() / g.unitSize;
+        request.y0 = g.origin.y() / g.unitSize;
+        request.x1 = (g.origin.x() + g.size.width()) / g.unitSize + 1;
+        request.y1 = (g.origin.y() + g.size.height()) / g.unitSize + 1;
+        m_traffic.Take(*m_sim, true, request);
         CHeatmapOverlay overlay;
         overlay.SetMeasure(HeatmapMeasure::Occupancy);
         QBENCHMARK {
@@ -77,23 +84,29 @@ private slots:
 
     void tickDrawing_data() {
         QTest::addColumn<int>("cellSize");
-        QTest::addColumn<bool>("heatmap");
+        QTest::addColumn<int>("measure");
+        const auto none = static_cast<int>(HeatmapMeasure::None);
+        const auto occupancy = static_cast<int>(HeatmapMeasure::Occupancy);
         for (const int size : {16, 32, 60}) {
-            QTest::newRow(qPrintable(QStringLiteral("cell %1, plain").arg(size))) << size << false;
-            QTest::newRow(qPrintable(QStringLiteral("cell %1, heatmap").arg(size))) << size << true;
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, plain").arg(size))) << size << none;
+            QTest::newRow(qPrintable(QStringLiteral("cell %1, heatmap").arg(size))) << size << occupancy;
         }
+        // Passages need the busiest unit of the whole network for their scale.
+        QTest::newRow("cell 16, passages heatmap") << 16 << static_cast<int>(HeatmapMeasure::Passages);
     }
     // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
     // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
-    // ticks in between whole redraws and of those the window's clock asked for). Counting runs in both cases, so
-    // that the same traffic is drawn; each step and the window's copy of the traffic run
-    // outside the measure.
+    // ticks in between whole redraws and of those the window's clock asked for). Counting runs
+    // in both cases, so that the same traffic is drawn. The window's copy of the run, which the
+    // worker takes at the end of each tick while the window draws the last one, is measured
+    // apart (here on this thread); the step runs outside the measure.
     void tickDrawing() {
         QFETCH(int, cellSize);
-        QFETCH(bool, heatmap);
+        QFETCH(int, measure);
+        const bool heatmap = measure != static_cast<int>(HeatmapMeasure::None);
         CGraphView& view = View();
         view.SetCellSize(cellSize);
-        view.SetHeatmap(heatmap ? HeatmapMeasure::Occupancy : HeatmapMeasure::None);
+        view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
         view.Sim().SetUnitCounting(true);
         ISimHost& host = view;
         CSimulation& sim = view.Sim().m_sim;
@@ -101,15 +114,22 @@ private slots:
         host.RedrawNow(); // the whole frame after the zoom, not measured
         constexpr int Ticks = 15;
         qint64 total = 0;
+        qint64 copying = 0;
         for (int i = 0; i < Ticks; ++i) {
             sim.Step();
+            const qint64 copyStart = ThreadNanoseconds();
             view.Sim().RefreshTraffic();
             const qint64 start = ThreadNanoseconds();
             host.RedrawNow();
             total += ThreadNanoseconds() - start;
+            copying += start - copyStart;
         }
         const double ms = static_cast<double>(total) / 1e6 / Ticks;
-        qInfo("cell size %d, %s: %.2f ms CPU a tick", cellSize, heatmap ? "heatmap" : "plain", ms);
+        const double copyMs = static_cast<double>(copying) / 1e6 / Ticks;
+        qInfo("cell size %d, %s: %.2f ms CPU a tick's drawing (window's thread), %.2f ms CPU its copy of the "
+              "run (worker's thread)",
+              cellSize, qPrintable(heatmap ? CHeatmapOverlay::MeasureName(static_cast<HeatmapMeasure>(measure)) : QStringLiteral("plain")),
+              ms, copyMs);
         // With the heatmap, the whole window is drawn again a few times a second, whatever
         // changed: what one such redraw costs.
         if (heatmap) {

@@ -43,6 +43,8 @@ void COverviewPanel::SetView(CGraphView* view) {
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();
+    if (m_view != nullptr)
+        m_view->SetOverviewRoads({0, 0}); // its copies need no band for this panel any more
     m_view = view;
     m_networkDirty = true;
     m_counted = false;
@@ -78,8 +80,7 @@ IOverviewLayer& COverviewPanel::LayerFor(const CGraphView& view) {
         return *m_layer;
     const HeatmapMeasure measure = view.Heatmap().Measure();
     const CSimController& sim = view.Sim();
-    if (measure == HeatmapMeasure::None ||
-        sim.Traffic().unitCounters.size() != static_cast<std::size_t>(sim.m_sim.ActiveUnitCount()))
+    if (!view.Heatmap().HasValues(sim.Traffic()))
         return m_density;
     m_heatmap.SetMeasure(measure);
     return m_heatmap;
@@ -126,6 +127,15 @@ void COverviewPanel::RefreshTraffic() {
         m_shownLayer = &layer;
         m_layerChanged = false;
         m_counted = true;
+        // The view's copy holds the road units the map reads next from the next tick on; when
+        // the map waits for some and no tick is under way (a paused run), now.
+        const auto wanted = &layer == &m_heatmap ? m_map.WantedRoads() : std::pair<std::size_t, std::size_t>{0, 0};
+        m_view->SetOverviewRoads(wanted);
+        if (m_map.Waiting() && !sim.TickInFlight()) {
+            m_view->Sim().RefreshTraffic();
+            changed |= m_map.ShowLayer(sim.m_sim, sim.Traffic(), layer, false, false);
+            m_view->SetOverviewRoads(m_map.WantedRoads());
+        }
     } else {
         changed = m_map.HideLayer();
         m_counted = false;

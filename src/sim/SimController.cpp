@@ -229,7 +229,7 @@ void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
 
 void CSimController::RunBatch() {
     RunSteps({});
-    m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic());
+    m_traffic[1 - m_front].Take(m_sim, m_host.ShowsTraffic(), m_host.CountersWanted());
 }
 
 void CSimController::RunSteps(std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -331,7 +331,7 @@ void CSimController::Shutdown() {
 void CSimController::RefreshTraffic() {
     if (m_inFlight)
         return;
-    m_traffic[m_front].Take(m_sim, m_host.ShowsTraffic());
+    m_traffic[m_front].Take(m_sim, m_host.ShowsTraffic(), m_host.CountersWanted());
 }
 
 void CSimController::OnDocumentChanged() {

@@ -44,6 +44,9 @@ public:
     virtual void WakeForTick() {}
     // False for a host that never draws the traffic: the copy for the picture is spared.
     virtual bool ShowsTraffic() const { return true; }
+    // What the copy for the picture takes of the per-unit counters (all of them by default).
+    // Called on the thread that copies: the worker's too.
+    virtual CounterRequest CountersWanted() const { return {}; }
     // A short notice for the status bar (French).
     virtual void ShowStatus(const std::string& /*message*/) {}
     // A run until a time advanced by one batch of ticks, or ended (RunUntilActive() false).

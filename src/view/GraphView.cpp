@@ -237,8 +237,10 @@ void CGraphView::RedrawNow() {
         // whole window is drawn again a few times a second, and in between, like the plain
         // view, only where a car or a light changed (with the heatmap's values of this tick).
         constexpr qint64 HeatmapRedrawMs = 250;
-        if (m_heatmap.IsOn() && (!m_heatmapDrawn.isValid() || m_heatmapDrawn.elapsed() >= HeatmapRedrawMs)) {
+        if (m_heatmap.IsOn() &&
+            (m_heatmapShort || !m_heatmapDrawn.isValid() || m_heatmapDrawn.elapsed() >= HeatmapRedrawMs)) {
             m_heatmapDrawn.start();
+            m_heatmapShort = false;
             viewport()->repaint();
         } else if (!changed.isEmpty()) {
             viewport()->repaint(changed);
@@ -261,6 +263,11 @@ void CGraphView::RenderSimBackground() { m_simFrame.Invalidate(); }
 // the view goes is dropped with it.
 void CGraphView::WakeForTick() {
     QMetaObject::invokeMethod(this, [this] { m_sim.CollectTick(); }, Qt::QueuedConnection);
+}
+
+CounterRequest CGraphView::CountersWanted() const {
+    const std::lock_guard lock(m_counterMutex);
+    return m_counterRequest;
 }
 
 void CGraphView::ReportLogError(const std::string& message) {

@@ -18,7 +18,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CDoc;
@@ -70,6 +72,9 @@ public:
     // the per-unit counting (from now, or from the next start); none stops it.
     const CHeatmapOverlay& Heatmap() const { return m_heatmap; }
     void SetHeatmap(HeatmapMeasure measure);
+    // The road units [first, last) whose heatmap counts the overview reads from the run's
+    // copy next (none: {0, 0}); from the next copy on.
+    void SetOverviewRoads(std::pair<std::size_t, std::size_t> roads);
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
     void SetCellSize(int size);
@@ -132,6 +137,7 @@ protected:
     void RenderSimBackground() override;
     void ReportLogError(const std::string& message) override;
     void WakeForTick() override;
+    CounterRequest CountersWanted() const override;
     void ShowStatus(const std::string& message) override;
     void RunUntilProgress() override;
 
@@ -234,6 +240,14 @@ private:
     CHeatmapOverlay m_heatmap;
     // Since the heatmap was last drawn over the whole window.
     QElapsedTimer m_heatmapDrawn;
+    // Part of the window was drawn without the heatmap's values (the copy did not reach it):
+    // the next tick draws the whole window again.
+    bool m_heatmapShort = false;
+    // What the run's copy takes of the counters at the end of a tick: the heatmap's measure,
+    // for the units in and around the window and the overview's band. Read by the worker.
+    void WantCounters(const FrameGeometry& g);
+    mutable std::mutex m_counterMutex;
+    CounterRequest m_counterRequest{.whole = false};
 
     QPoint m_lastMouse{0, 0};
     Point m_dragStart{0, 0};

@@ -195,6 +195,7 @@ void CGraphView::OnLogFile() {
 
 void CGraphView::SetHeatmap(HeatmapMeasure measure) {
     m_heatmap.SetMeasure(measure);
+    WantCounters(CurrentGeometry());
     m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
     viewport()->update();
     emit heatmapChanged();

@@ -81,6 +81,30 @@ FrameGeometry CGraphView::CurrentGeometry() const {
     return g;
 }
 
+void CGraphView::WantCounters(const FrameGeometry& g) {
+    // A margin of a quarter of the window on each side: a scroll of a few cells between the
+    // copy and the drawing finds its units there.
+    const int u = std::max(1, g.unitSize);
+    const QRect visible = g.VisiblePicture();
+    const int width = visible.width() / u + 1;
+    const int height = visible.height() / u + 1;
+    const std::lock_guard lock(m_counterMutex);
+    CounterRequest& r = m_counterRequest;
+    r.whole = false;
+    r.field = m_heatmap.IsOn();
+    r.which = CHeatmapOverlay::FieldOf(m_heatmap.Measure());
+    r.x0 = visible.left() / u - width / 4;
+    r.y0 = visible.top() / u - height / 4;
+    r.x1 = visible.right() / u + 1 + width / 4;
+    r.y1 = visible.bottom() / u + 1 + height / 4;
+}
+
+void CGraphView::SetOverviewRoads(std::pair<std::size_t, std::size_t> roads) {
+    const std::lock_guard lock(m_counterMutex);
+    m_counterRequest.firstRoad = roads.first;
+    m_counterRequest.lastRoad = roads.second;
+}
+
 void CGraphView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     OnDraw(painter, event->region());
@@ -91,6 +115,23 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+        if (m_heatmap.IsOn()) {
+            WantCounters(g);
+            // Units scrolled into sight beyond the copy's rectangle: taken now when no tick is
+            // under way, else drawn with the next tick's copy.
+            const QRect visible = g.VisiblePicture();
+            const int u = std::max(1, g.unitSize);
+            const CounterCopy& copy = m_sim.Traffic().counter;
+            const bool covered =
+                visible.isEmpty() ||
+                copy.Covers(visible.left() / u, visible.top() / u,
+                            std::min(visible.right() / u + 1, m_sim.m_sim.UnitWidth()),
+                            std::min(visible.bottom() / u + 1, m_sim.m_sim.UnitHeight()));
+            if (!covered && !m_sim.TickInFlight())
+                m_sim.RefreshTraffic();
+            else if (!covered)
+                m_heatmapShort = true;
+        }
         // The heatmap is blended into each band of the picture while it is at hand, when the
         // window's pixels can be written directly; otherwise the painter draws it over them.
         CSimFrame::BandOverlay tint;

@@ -12,24 +12,26 @@ CHeatmapLayer::CHeatmapLayer() {
 
 void CHeatmapLayer::Accumulate(const TrafficSnapshot& traffic, COverviewBins& bins) {
     m_most = 0;
-    AccumulateRoads(traffic, bins, 0, traffic.unitCounters.size());
+    AccumulateRoads(traffic, bins, 0, traffic.counter.lastRoad);
 }
 
+bool CHeatmapLayer::HasRoads(const TrafficSnapshot& traffic, std::size_t first, std::size_t last) const {
+    return traffic.counter.which == CHeatmapOverlay::FieldOf(m_measure) && traffic.counter.HasRoads(first, last);
+}
+
+// The counts come from the copy's run of road units, which HasRoads checked.
 void CHeatmapLayer::AccumulateRoads(const TrafficSnapshot& traffic, COverviewBins& bins, std::size_t first,
                                     std::size_t last) {
-    const std::vector<UnitCounter>& counters = traffic.unitCounters;
-    const std::int64_t elapsed = traffic.stats.time - traffic.unitCountersSince;
+    const CounterCopy& copy = traffic.counter;
+    const std::int64_t elapsed = copy.elapsed;
     m_top = 1.0f;
-    if (counters.empty() || elapsed <= 0)
+    if (!HasRoads(traffic, first, std::min(last, copy.lastRoad)) || elapsed <= 0)
         return;
-    last = std::min(last, counters.size());
-    const std::int64_t UnitCounter::*field = m_measure == HeatmapMeasure::Stopped    ? &UnitCounter::stoppedSteps
-                                             : m_measure == HeatmapMeasure::Passages ? &UnitCounter::passages
-                                                                                     : &UnitCounter::occupiedSteps;
+    last = std::min(last, copy.lastRoad);
     const float perStep = 1.0f / static_cast<float>(elapsed);
     std::int64_t most = m_most;
     for (std::size_t r = first; r < last; ++r) {
-        const std::int64_t v = counters[r].*field;
+        const std::int64_t v = copy.roadCounts[r - copy.firstRoad];
         most = std::max(most, v);
         bins.AddRoad(r, static_cast<float>(v) * perStep);
     }

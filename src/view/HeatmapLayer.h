@@ -17,6 +17,7 @@ public:
     bool PerRoadUnit() const override { return true; }
     void AccumulateRoads(const TrafficSnapshot& traffic, COverviewBins& bins, std::size_t first,
                          std::size_t last) override;
+    bool HasRoads(const TrafficSnapshot& traffic, std::size_t first, std::size_t last) const override;
     float Top() const override { return m_top; }
     const Palette& Colours() const override { return m_colours; }
 

@@ -98,21 +98,6 @@ QString CHeatmapOverlay::MeasureName(HeatmapMeasure measure) {
     return {};
 }
 
-void CHeatmapOverlay::FindTop(const TrafficSnapshot& traffic, std::int64_t elapsed) {
-    if (m_measure != HeatmapMeasure::Passages) {
-        m_top = 1; // shares of the time
-        return;
-    }
-    if (m_topTime == traffic.stats.time && m_topMeasure == m_measure)
-        return;
-    std::int64_t most = 0;
-    for (const UnitCounter& c : traffic.unitCounters)
-        most = std::max(most, c.passages);
-    m_top = std::max(static_cast<double>(most) / static_cast<double>(elapsed), 1e-9);
-    m_topTime = traffic.stats.time;
-    m_topMeasure = m_measure;
-}
-
 const std::array<QRgb, 256>& CHeatmapOverlay::Tints() {
     // Premultiplied tint of 256 steps of the scale, worked out once.
     static const std::array<QRgb, 256> tints = [] {
@@ -126,32 +111,30 @@ const std::array<QRgb, 256>& CHeatmapOverlay::Tints() {
     return tints;
 }
 
-std::int64_t UnitCounter::*CHeatmapOverlay::Field() const {
-    return m_measure == HeatmapMeasure::Occupancy ? &UnitCounter::occupiedSteps
-           : m_measure == HeatmapMeasure::Stopped ? &UnitCounter::stoppedSteps
-                                                  : &UnitCounter::passages;
+UnitCounterField CHeatmapOverlay::FieldOf(HeatmapMeasure measure) {
+    return measure == HeatmapMeasure::Occupancy ? UnitCounterField::Occupied
+           : measure == HeatmapMeasure::Stopped ? UnitCounterField::Stopped
+                                                : UnitCounterField::Passages;
 }
 
-bool CHeatmapOverlay::Prepare(const CSimulation& graph, const TrafficSnapshot& traffic, double& scale,
-                              std::int64_t& elapsed) {
-    const std::vector<UnitCounter>& counters = traffic.unitCounters;
-    if (!IsOn() || counters.empty() ||
-        counters.size() != static_cast<std::size_t>(graph.ActiveUnitCount()))
+bool CHeatmapOverlay::HasValues(const TrafficSnapshot& traffic) const {
+    return IsOn() && traffic.counter.taken && traffic.counter.which == FieldOf(m_measure);
+}
+
+bool CHeatmapOverlay::Prepare(const TrafficSnapshot& traffic, std::int64_t& elapsed) {
+    if (!HasValues(traffic))
         return false;
-    elapsed = traffic.stats.time - traffic.unitCountersSince;
-    FindTop(traffic, std::max<std::int64_t>(elapsed, 1));
-    const double perStep = elapsed > 0 ? 1.0 / static_cast<double>(elapsed) : 0.0;
-    scale = perStep / m_top;
+    elapsed = traffic.counter.elapsed;
+    m_top = traffic.counter.top;
     return true;
 }
 
 void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSimulation& graph,
                             const TrafficSnapshot& traffic, bool legend) {
-    double scale = 0;
     std::int64_t elapsed = 0;
-    if (!Prepare(graph, traffic, scale, elapsed))
+    if (!Prepare(traffic, elapsed))
         return;
-    const std::vector<UnitCounter>& counters = traffic.unitCounters;
+    const CounterCopy& values = traffic.counter;
     const int u = std::max(1, g.unitSize);
     const QRect visible = g.VisiblePicture();
     if (visible.isEmpty())
@@ -165,18 +148,12 @@ void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSi
     const QSize size(x1 - x0 + 1, y1 - y0 + 1);
     if (m_units.size() != size)
         m_units = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const std::int64_t UnitCounter::*field = Field();
     const std::array<QRgb, 256>& tint = Tints();
     for (int y = y0; y <= y1; ++y) {
         auto* row = reinterpret_cast<QRgb*>(m_units.scanLine(y - y0));
         for (int x = x0; x <= x1; ++x) {
-            const int r = graph.RoadIndex(x, y);
-            if (r < 0) {
-                row[x - x0] = 0;
-                continue;
-            }
-            const double t = static_cast<double>(counters[static_cast<std::size_t>(r)].*field) * scale;
-            row[x - x0] = tint[static_cast<std::size_t>(std::clamp(t, 0.0, 1.0) * 255.0 + 0.5)];
+            const std::uint16_t level = values.Level(x, y);
+            row[x - x0] = level == CounterCopy::NoRoad ? 0 : tint[level];
         }
     }
     const QRectF target(x0 * u - g.origin.x(), y0 * u - g.origin.y(), size.width() * u,
@@ -191,12 +168,11 @@ void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSi
 
 bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph, const TrafficSnapshot& traffic) {
     m_tint = {};
-    if (!Prepare(graph, traffic, m_tint.scale, m_tint.elapsed))
+    if (!Prepare(traffic, m_tint.elapsed))
         return false;
     m_tint.geometry = g;
     m_tint.graph = &graph;
-    m_tint.counters = traffic.unitCounters.data();
-    m_tint.field = Field();
+    m_tint.values = &traffic.counter;
     return true;
 }
 
@@ -205,6 +181,7 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
         return;
     const FrameGeometry& g = m_tint.geometry;
     const CSimulation& graph = *m_tint.graph;
+    const CounterCopy& values = *m_tint.values;
     const std::array<QRgb, 256>& tint = Tints();
     const int u = std::max(1, g.unitSize);
     const int s = std::max(1, g.scale);
@@ -212,28 +189,36 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
     const QRect r = window.translated(g.origin) & g.VisiblePicture();
     if (r.isEmpty())
         return;
-    const int ux0 = r.left() / u;
-    const int ux1 = std::min(graph.UnitWidth() - 1, r.right() / u);
-    const int uy0 = r.top() / u;
-    const int uy1 = std::min(graph.UnitHeight() - 1, r.bottom() / u);
+    // Units outside the copy's rectangle have no value: they stay untinted.
+    const int ux0 = std::max(values.x0, r.left() / u);
+    const int ux1 = std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u});
+    const int uy0 = std::max(values.y0, r.top() / u);
+    const int uy1 = std::min({graph.UnitHeight() - 1, values.y1 - 1, r.bottom() / u});
     if (ux1 < ux0 || uy1 < uy0)
         return;
     const QRect device(0, 0, target.width(), target.height());
     const int left = std::max(0, (r.left() - g.origin.x()) * s + offset.x());
     const int right = std::min(device.right(), (r.right() + 1 - g.origin.x()) * s + offset.x() - 1);
+    const auto stride = static_cast<std::size_t>(values.x1 - values.x0);
     for (int uy = uy0; uy <= uy1; ++uy) {
-        // One run of device pixels per unit of the row: the same for each device row.
+        // One run of device pixels per stretch of units of one colour: the same for each
+        // device row.
         m_runs.clear();
+        const std::uint16_t* levels =
+            values.levels.data() + static_cast<std::size_t>(uy - values.y0) * stride;
         for (int ux = ux0; ux <= ux1; ++ux) {
-            const int road = graph.RoadIndex(ux, uy);
-            if (road < 0)
+            const std::uint16_t level = levels[ux - values.x0];
+            if (level == CounterCopy::NoRoad)
                 continue;
-            const double t = static_cast<double>(m_tint.counters[road].*m_tint.field) * m_tint.scale;
             const int first = std::max(left, (ux * u - g.origin.x()) * s + offset.x());
             const int last = std::min(right, ((ux + 1) * u - g.origin.x()) * s + offset.x() - 1);
-            if (first <= last)
-                m_runs.push_back({first, last - first + 1,
-                                  tint[static_cast<std::size_t>(std::clamp(t, 0.0, 1.0) * 255.0 + 0.5)]});
+            if (first > last)
+                continue;
+            const QRgb colour = tint[level];
+            if (!m_runs.empty() && m_runs.back().tint == colour && m_runs.back().first + m_runs.back().count == first)
+                m_runs.back().count += last - first + 1;
+            else
+                m_runs.push_back({first, last - first + 1, colour});
         }
         if (m_runs.empty())
             continue;

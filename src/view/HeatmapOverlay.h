@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
 
 #include <QImage>
@@ -13,8 +14,8 @@
 class CSimulation;
 class QPainter;
 class QRegion;
+struct CounterCopy;
 struct TrafficSnapshot;
-struct UnitCounter;
 
 // What the heatmap of a running simulation shows for each road unit, from the per-unit counters
 // since counting started.
@@ -28,11 +29,12 @@ enum class HeatmapMeasure {
 
 // Tints the road units of a running simulation by their value on the viridis scale, over the
 // traffic, with a small legend. The values come from the run's picture copy (never from the
-// simulation a worker may be stepping); the simulation only tells where its road units lie, which
-// does not change while it runs. Only the units under the pixels drawn are read, so the cost
-// follows the window, not the circuit: blended into the window's picture band by band as it is
-// put together where its pixels can be written directly, else one pixel per unit into a small
-// image scaled up by the painter.
+// simulation a worker may be stepping), which holds each unit's step on the scale for a
+// rectangle of units around the window (CountersWanted gives it); units outside it are left
+// untinted. Only the units under the pixels drawn are read, so the cost follows the window,
+// not the circuit: blended into the window's picture band by band as it is put together where
+// its pixels can be written directly, else one pixel per unit into a small image scaled up by
+// the painter.
 class CHeatmapOverlay {
 public:
     void SetMeasure(HeatmapMeasure measure) { m_measure = measure; }
@@ -58,16 +60,16 @@ public:
     static QString MeasureName(HeatmapMeasure measure);
     // The value at which the scale tops out, for the legend.
     double ScaleTop() const { return m_top; }
+    // The counter the measure reads.
+    static UnitCounterField FieldOf(HeatmapMeasure measure);
+    // The copy holds this measure's values (for some units at least).
+    bool HasValues(const TrafficSnapshot& traffic) const;
 
 private:
-    // What a unit's count is multiplied by to give its index in the tint table; false when
-    // nothing is to be drawn.
-    bool Prepare(const CSimulation& graph, const TrafficSnapshot& traffic, double& scale,
-                 std::int64_t& elapsed);
-    std::int64_t UnitCounter::*Field() const;
+    // False when nothing is to be drawn.
+    bool Prepare(const TrafficSnapshot& traffic, std::int64_t& elapsed);
     static const std::array<QRgb, 256>& Tints();
     QRect LegendBox(const QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed) const;
-    void FindTop(const TrafficSnapshot& traffic, std::int64_t elapsed);
     void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
 
     HeatmapMeasure m_measure = HeatmapMeasure::None;
@@ -75,9 +77,7 @@ private:
     struct TintState {
         FrameGeometry geometry;
         const CSimulation* graph = nullptr;
-        const UnitCounter* counters = nullptr;
-        std::int64_t UnitCounter::*field = nullptr;
-        double scale = 0;
+        const CounterCopy* values = nullptr;
         std::int64_t elapsed = 0;
     };
     struct Run {
@@ -88,9 +88,6 @@ private:
     TintState m_tint;
     std::vector<Run> m_runs; // reused
     QImage m_units; // one pixel per visible unit, reused
-    // Passages have no natural top: the largest rate in the network, worked out again when the
-    // simulation time changes.
+    // Passages have no natural top: the largest rate in the network, as the copy found it.
     double m_top = 1;
-    std::int64_t m_topTime = -1;
-    HeatmapMeasure m_topMeasure = HeatmapMeasure::None;
 };

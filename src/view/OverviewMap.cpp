@@ -157,15 +157,29 @@ QRect COverviewMap::ShowLayer(const CSimulation& sim, const TrafficSnapshot& tra
         CountRoadUnits(sim);
         whole = true;
     }
-    if (!m_layerShown || !layer.PerRoadUnit() || Bands() <= 1)
+    if (!m_layerShown || !layer.PerRoadUnit() || Bands() <= 1 || m_wholePending)
         whole = true;
+    m_wanted = {0, 0};
+    m_waiting = false;
     QRect changed;
     if (whole) {
+        const std::size_t roads = m_bins.m_binOfRoad.size();
+        m_wholePending = layer.PerRoadUnit() && !layer.HasRoads(traffic, 0, roads);
+        if (m_wholePending) {
+            m_wanted = {0, roads};
+            m_waiting = true;
+            return changed;
+        }
         std::fill(m_bins.m_sums.begin(), m_bins.m_sums.end(), 0.0f);
         layer.Accumulate(traffic, m_bins);
         changed = ShowBins(layer, 0, m_bins.m_columns);
     } else {
         const auto b = static_cast<std::size_t>(m_nextBand);
+        if (!layer.HasRoads(traffic, m_bandRoads[b], m_bandRoads[b + 1])) {
+            m_wanted = {m_bandRoads[b], m_bandRoads[b + 1]};
+            m_waiting = true;
+            return changed;
+        }
         m_nextBand = (m_nextBand + 1) % Bands();
         const int first = m_bandColumns[b];
         const int last = m_bandColumns[b + 1];
@@ -175,6 +189,10 @@ QRect COverviewMap::ShowLayer(const CSimulation& sim, const TrafficSnapshot& tra
         }
         layer.AccumulateRoads(traffic, m_bins, m_bandRoads[b], m_bandRoads[b + 1]);
         changed = ShowBins(layer, first, last);
+    }
+    if (layer.PerRoadUnit() && Bands() >= 1) {
+        const auto next = static_cast<std::size_t>(m_nextBand);
+        m_wanted = {m_bandRoads[next], m_bandRoads[next + 1]};
     }
     m_layerShown = true;
     return changed;

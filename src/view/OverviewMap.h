@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CDoc;
@@ -31,6 +32,11 @@ public:
     virtual bool PerRoadUnit() const { return false; }
     virtual void AccumulateRoads(const TrafficSnapshot& /*traffic*/, COverviewBins& /*bins*/,
                                  std::size_t /*first*/, std::size_t /*last*/) {}
+    // The copy holds the values of road units [first, last): a window's copy holds those its
+    // overview asked for (COverviewMap::WantedRoads), which come with a later copy.
+    virtual bool HasRoads(const TrafficSnapshot& /*traffic*/, std::size_t /*first*/, std::size_t /*last*/) const {
+        return true;
+    }
     // The mean shown by the last colour, and by any larger one.
     virtual float Top() const = 0;
     // Colour k stands for the means from k to k + 1 times Top() / Levels, except that colour 0
@@ -127,6 +133,11 @@ public:
     static constexpr std::size_t DefaultRoadsPerBand = 200000;
     void SetRoadsPerBand(std::size_t roads) { m_roadsPerBand = std::max<std::size_t>(1, roads); }
     int Bands() const { return static_cast<int>(m_bandColumns.size()) - 1; }
+    // The road units [first, last) a layer read per road unit reads next: those the copy of
+    // the run is to hold at the next tick.
+    std::pair<std::size_t, std::size_t> WantedRoads() const { return m_wanted; }
+    // The last ShowLayer read nothing: the copy lacked the road units wanted.
+    bool Waiting() const { return m_waiting; }
     // The network alone again; the pixels that changed.
     QRect HideLayer();
     bool LayerShown() const { return m_layerShown; }
@@ -160,6 +171,10 @@ private:
     std::vector<std::size_t> m_bandRoads;
     std::vector<int> m_bandColumns;
     int m_nextBand = 0;
+    // A whole reading waits for a copy holding every road unit.
+    bool m_wholePending = false;
+    bool m_waiting = false;
+    std::pair<std::size_t, std::size_t> m_wanted{0, 0};
     std::size_t m_roadsPerBand = DefaultRoadsPerBand;
     bool m_layerShown = false;
     QImage m_picture;

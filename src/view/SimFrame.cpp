@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,6 +15,17 @@
 #endif
 
 namespace {
+
+// The opaque colour of each car code (0 to 127) as a table: a lookup per square instead of a
+// division.
+constexpr std::array<QRgb, 128> MakeCodeColours() {
+    std::array<QRgb, 128> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = CarColours[i % CarColours.size()] | 0xff000000u;
+    return colours;
+}
+constexpr std::array<QRgb, 128> CodeColours = MakeCodeColours();
+inline QRgb CarCodeColour(std::int8_t code) { return CodeColours[static_cast<std::uint8_t>(code) & 127u]; }
 
 // A row of a redrawn square is a few tens of bytes: a library call for each would cost more than
 // the copy, and a tick makes hundreds of thousands of them.
@@ -55,6 +67,40 @@ inline void FillRow(QRgb* dst, QRgb colour, int n) {
 #endif
 }
 
+// Where `codes` shows no car, the car of `above` (n units).
+inline void UnderNoCar(std::int8_t* codes, const std::int8_t* above, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi8(static_cast<char>(CTrafficPainter::NoCar));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        const __m128i empty = _mm_cmpeq_epi8(c, none);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), _mm_or_si128(_mm_and_si128(empty, up), _mm_andnot_si128(empty, c)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (codes[i] == CTrafficPainter::NoCar)
+            codes[i] = above[i];
+}
+
+// One bit for each of 16 codes that shows a car.
+inline unsigned CarsAmong16(const std::int8_t* codes) {
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi8(static_cast<char>(CTrafficPainter::NoCar));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes)), none))) &
+           0xffffu;
+#else
+    unsigned bits = 0;
+    for (unsigned k = 0; k < 16; ++k)
+        bits |= codes[k] != CTrafficPainter::NoCar ? 1u << k : 0u;
+    return bits;
+#endif
+}
+
+// How far ahead of a row being written out its background is asked for, in pixels.
+constexpr int PrefetchAhead = 256;
+
 // Writes a finished row out past the cache: it is not read again, and the lines need not be
 // fetched before they are overwritten.
 inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
@@ -63,6 +109,12 @@ inline void StreamRow(QRgb* dst, const QRgb* src, int n) {
     while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
         dst[i] = src[i];
         ++i;
+    }
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + PrefetchAhead), _MM_HINT_T0);
+        for (int k = 0; k < 16; k += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + k)));
     }
     for (; i + 4 <= n; i += 4)
         _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
@@ -84,6 +136,17 @@ inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
         ++i;
     }
     const __m128i zero = _mm_setzero_si128();
+    // A cache line at a time, the background asked for a few lines ahead: the whole frame
+    // goes by as one stream.
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
+        for (int k = 0; k < 16; k += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i + k));
+            const __m128i none = _mm_cmpeq_epi32(c, zero);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + k), _mm_or_si128(c, _mm_and_si128(none, b)));
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
@@ -118,7 +181,6 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
         RenderAll(sim, background);
         return QRegion(QRect(QPoint(0, 0), geometry.size));
     }
-    const CTrafficPainter traffic(m_resources, geometry.unitSize, geometry.scale);
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
     const QRect visible = geometry.VisiblePicture();
     const std::vector<SimLight>& lights = sim.lights;
@@ -129,20 +191,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
     m_cars.swap(m_carsRead);
 
     // A unit whose car came, went or changed colour: its square is to be drawn again.
-    const auto height = static_cast<std::size_t>(m_units.height());
-    bool changed = false;
-    for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy) {
-        std::size_t i = static_cast<std::size_t>(uy - m_units.top());
-        for (int ux = m_units.left(); ux <= m_units.right(); ++ux, i += height) {
-            if (m_carsRead[i] == m_cars[i])
-                continue;
-            const QRect r = traffic.PictureRect(ux, uy) & visible;
-            if (r.isEmpty())
-                continue;
-            MarkDirty(r);
-            changed = true;
-        }
-    }
+    bool changed = MarkChangedUnits(m_carsRead);
 
     // A light that changed: its disc again, with whatever else lies there. Lights with the same
     // timing all change together, so only the lights in sight are visited.
@@ -243,14 +292,28 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
     const int u = std::max(1, m_geometry.unitSize);
     const int a = CTrafficPainter::ImageOffset(u);
     const int p = CTrafficPainter::PictureSize;
-    const QRect near = r.isEmpty() ? QRect()
-                                   : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
-                                         m_units;
-    const auto height = static_cast<std::size_t>(m_units.height());
-    // The row of cars is kept from the band above when it was laid out for the same columns.
+    const QRect near = r.isEmpty()
+                           ? QRect()
+                           : CTrafficPainter(m_resources, u, s).UnitsNear(r, m_units.right() + 1, m_units.bottom() + 1) &
+                                 m_units;
+    // The squares' columns, and the row of cars, are kept from the band above when it was laid
+    // out for the same columns.
     const std::array<int, 4> columns{x0, width, r.left(), r.right()};
     bool spansValid = m_layerValid && columns == m_layerColumns;
-    m_layerColumns = columns;
+    if (!spansValid) {
+        m_layerColumns = columns;
+        m_columnSpans.clear();
+        m_spanColumn = near.left() - m_units.left();
+        for (int ux = near.left(); ux <= near.right(); ++ux) {
+            const int left = std::max(ux * u + a, r.left());
+            const int right = std::min(ux * u + a + p, r.right() + 1);
+            m_columnSpans.push_back(left < right ? ColumnSpan{(left - o.x()) * s - x0, (right - left) * s} : ColumnSpan{0, 0});
+        }
+        m_rowCodes.resize(m_columnSpans.size() + 16);
+        m_nextCodes.resize(m_columnSpans.size() + 16);
+    }
+    const std::size_t spans = m_columnSpans.size();
+    const auto unitsWide = static_cast<std::size_t>(m_units.width());
     for (int vy = band.top(); vy <= band.bottom(); ++vy) {
         // The unit rows whose square crosses this picture row, in the units in sight.
         const int py = vy + o.y();
@@ -261,29 +324,44 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             bottom = std::min(FloorDiv(py - a, u), near.bottom());
         }
         if (!spansValid || top != m_layerTop || bottom != m_layerBottom) {
-            m_spans.clear();
-            if (top <= bottom) {
-                for (int ux = near.left(); ux <= near.right(); ++ux) {
-                    const int left = std::max(ux * u + a, r.left());
-                    const int right = std::min(ux * u + a + p, r.right() + 1);
-                    if (left >= right)
-                        continue;
-                    // Column by column, the lowest square drawn last.
-                    const std::int8_t* column = m_cars.data() + static_cast<std::size_t>(ux - m_units.left()) * height -
-                                                m_units.top();
-                    int uy = bottom;
-                    while (uy >= top && column[uy] == CTrafficPainter::NoCar)
-                        --uy;
-                    if (uy < top)
-                        continue;
-                    const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
-                    m_spans.push_back({(left - o.x()) * s - x0, (right - left) * s, colour});
+            // The cars of these rows laid out once: column by column, and in a column the lowest
+            // square, as drawn last.
+            std::int8_t* codes = m_nextCodes.data();
+            if (top <= bottom && spans > 0) {
+                const std::int8_t* lowest = m_cars.data() + static_cast<std::size_t>(bottom - m_units.top()) * unitsWide +
+                                            m_spanColumn;
+                std::memcpy(codes, lowest, spans);
+                for (int uy = bottom - 1; uy >= top; --uy)
+                    UnderNoCar(codes, m_cars.data() + static_cast<std::size_t>(uy - m_units.top()) * unitsWide + m_spanColumn,
+                               spans);
+            } else {
+                std::fill_n(codes, spans, std::int8_t{CTrafficPainter::NoCar});
+            }
+            std::fill_n(codes + spans, 16, std::int8_t{CTrafficPainter::NoCar});
+            // The row holds the cars of the rows laid out before: only the squares of the columns
+            // that lost their car are wiped, before the new ones are laid over. The columns with
+            // a car are found 16 at a time: a branch for each column would be mispredicted at
+            // every gap between cars.
+            const std::int8_t* before = m_rowCodes.data();
+            if (!spansValid) {
+                std::fill_n(m_row.data(), width, QRgb{0});
+            } else {
+                for (std::size_t i = 0; i < spans; i += 16)
+                    for (unsigned gone = CarsAmong16(before + i) & ~CarsAmong16(codes + i); gone != 0; gone &= gone - 1) {
+                        const ColumnSpan span = m_columnSpans[i + static_cast<std::size_t>(std::countr_zero(gone))];
+                        FillRow(m_row.data() + span.x, QRgb{0}, span.width);
+                    }
+            }
+            m_rowHasCars = false;
+            for (std::size_t i = 0; i < spans; i += 16) {
+                for (unsigned present = CarsAmong16(codes + i); present != 0; present &= present - 1) {
+                    const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(present));
+                    const ColumnSpan span = m_columnSpans[k];
+                    FillRow(m_row.data() + span.x, CarCodeColour(codes[k]), span.width);
+                    m_rowHasCars = true;
                 }
             }
-            // The cars of these rows laid out once, over nothing.
-            std::fill_n(m_row.data(), width, QRgb{0});
-            for (const CarSpan& span : m_spans)
-                FillRow(m_row.data() + span.x, span.colour, span.width);
+            m_rowCodes.swap(m_nextCodes);
             m_layerTop = top;
             m_layerBottom = bottom;
             spansValid = true;
@@ -292,7 +370,7 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
         for (int y = vy * s, end = y + s; y < end; ++y) {
             const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;
             QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
-            if (m_spans.empty()) {
+            if (!m_rowHasCars) {
                 StreamRow(out, under, width);
                 continue;
             }
@@ -339,19 +417,19 @@ void CSimFrame::PaintCars(QImage& target, QPoint offset, const QRect& r) const {
         const int right = std::min(ux * u + a + CTrafficPainter::PictureSize, r.right() + 1);
         if (left >= right)
             continue;
-        const std::int8_t* column = m_cars.data() +
-                                    static_cast<std::size_t>(ux - m_units.left()) * static_cast<std::size_t>(m_units.height()) -
-                                    m_units.top();
+        const auto unitsWide = static_cast<std::size_t>(m_units.width());
+        const std::int8_t* column = m_cars.data() + (ux - m_units.left());
         const int dx = (left - o.x()) * s;
         const int w = (right - left) * s;
         for (int uy = near.top(); uy <= near.bottom(); ++uy) {
-            if (column[uy] == CTrafficPainter::NoCar)
+            const std::int8_t code = column[static_cast<std::size_t>(uy - m_units.top()) * unitsWide];
+            if (code == CTrafficPainter::NoCar)
                 continue;
             const int top = std::max(uy * u + a, r.top());
             const int bottom = std::min(uy * u + a + CTrafficPainter::PictureSize, r.bottom() + 1);
             if (top >= bottom)
                 continue;
-            const QRgb colour = CarColours[static_cast<std::size_t>(column[uy]) % CarColours.size()] | 0xff000000u;
+            const QRgb colour = CarCodeColour(code);
             for (int y = (top - o.y()) * s, end = (bottom - o.y()) * s; y < end; ++y)
                 FillRow(reinterpret_cast<QRgb*>(frame + static_cast<qsizetype>(y) * stride) + dx, colour, w);
         }
@@ -392,6 +470,7 @@ void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& b
     m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
     m_blockRows = (g.size.height() + BlockSize - 1) / BlockSize;
     m_dirty.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), 0);
+    IndexBlocks();
     m_valid = true;
 }
 
@@ -401,12 +480,17 @@ void CSimFrame::ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& c
     std::fill(codes.begin(), codes.end(), std::int8_t{CTrafficPainter::NoCar});
     if (m_units.isEmpty())
         return;
-    const auto height = static_cast<std::size_t>(m_units.height());
+    const auto wide = static_cast<unsigned>(m_units.width());
+    const auto high = static_cast<unsigned>(m_units.height());
+    const int left = m_units.left();
+    const int top = m_units.top();
+    std::int8_t* const out = codes.data();
     for (const TrafficCar& car : sim.cars) {
-        if (!m_units.contains(car.x, car.y))
-            continue;
-        codes[static_cast<std::size_t>(car.x - m_units.left()) * height + static_cast<std::size_t>(car.y - m_units.top())] =
-            static_cast<std::int8_t>(car.shade);
+        // Outside the units in sight, the differences wrap to large values.
+        const auto dx = static_cast<unsigned>(car.x - left);
+        const auto dy = static_cast<unsigned>(car.y - top);
+        if (dx < wide && dy < high)
+            out[static_cast<std::size_t>(dy) * wide + dx] = static_cast<std::int8_t>(car.shade);
     }
 }
 
@@ -475,6 +559,79 @@ void CSimFrame::LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) co
             out.push_back(l);
     // Painted in list order, as in a whole frame.
     std::sort(out.begin(), out.end());
+}
+
+// A unit's square spans the same blocks across as every unit of its column, and down as every
+// unit of its row: both found once per background.
+void CSimFrame::IndexBlocks() {
+    const QRect visible = m_geometry.VisiblePicture();
+    const QPoint o = m_geometry.origin;
+    const int u = m_geometry.unitSize;
+    const int a = CTrafficPainter::ImageOffset(u);
+    const int p = CTrafficPainter::PictureSize;
+    const auto blocks = [](int first, int last, int low, int high, int origin) {
+        first = std::max(first, low);
+        last = std::min(last, high);
+        if (first > last)
+            return std::pair<int, int>(1, 0);
+        return std::pair<int, int>((first - origin) / BlockSize, (last - origin) / BlockSize);
+    };
+    m_blockColumnsOfUnit.clear();
+    for (int ux = m_units.left(); ux <= m_units.right(); ++ux)
+        m_blockColumnsOfUnit.push_back(blocks(ux * u + a, ux * u + a + p - 1, visible.left(), visible.right(), o.x()));
+    m_blockRowsOfUnit.clear();
+    for (int uy = m_units.top(); uy <= m_units.bottom(); ++uy)
+        m_blockRowsOfUnit.push_back(blocks(uy * u + a, uy * u + a + p - 1, visible.top(), visible.bottom(), o.y()));
+    m_blockLine.assign(static_cast<std::size_t>(m_blockColumns), 0);
+}
+
+// Row of units by row of units: the changed units' blocks gathered in one row of blocks, then
+// laid over the rows of blocks that row of squares meets. Runs of 16 alike units are passed over
+// at once: with few cars moving, most of the comparison is that.
+bool CSimFrame::MarkChangedUnits(const std::vector<std::int8_t>& before) {
+    const auto wide = static_cast<std::size_t>(m_units.width());
+    const auto columns = static_cast<std::size_t>(m_blockColumns);
+    bool changed = false;
+    for (std::size_t row = 0; row < m_blockRowsOfUnit.size(); ++row) {
+        const auto [firstRow, lastRow] = m_blockRowsOfUnit[row];
+        if (firstRow > lastRow)
+            continue;
+        const std::int8_t* now = m_cars.data() + row * wide;
+        const std::int8_t* was = before.data() + row * wide;
+        bool any = false;
+        const auto mark = [&](std::size_t i) {
+            const auto [first, last] = m_blockColumnsOfUnit[i];
+            if (first > last)
+                return;
+            if (!any) {
+                std::fill(m_blockLine.begin(), m_blockLine.end(), std::uint8_t{0});
+                any = true;
+            }
+            for (int c = first; c <= last; ++c)
+                m_blockLine[static_cast<std::size_t>(c)] = 1;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= wide; i += 16) {
+            const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i)));
+            for (auto differ = static_cast<unsigned>(~_mm_movemask_epi8(same)) & 0xffffu; differ != 0; differ &= differ - 1)
+                mark(i + static_cast<std::size_t>(std::countr_zero(differ)));
+        }
+#endif
+        for (; i < wide; ++i)
+            if (now[i] != was[i])
+                mark(i);
+        if (!any)
+            continue;
+        changed = true;
+        for (int r = firstRow; r <= lastRow; ++r) {
+            std::uint8_t* dirty = m_dirty.data() + static_cast<std::size_t>(r) * columns;
+            for (std::size_t c = 0; c < columns; ++c)
+                dirty[c] |= m_blockLine[c];
+        }
+    }
+    return changed;
 }
 
 void CSimFrame::MarkDirty(const QRect& r) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CPixelCanvas;
@@ -95,6 +96,9 @@ private:
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);
+    // Marks the blocks of the units whose car changed between `before` and m_cars; true if any.
+    bool MarkChangedUnits(const std::vector<std::int8_t>& before);
+    void IndexBlocks();
     QRegion DirtyRegion() const;
 
     CViewResources& m_resources;
@@ -106,23 +110,30 @@ private:
     // A band of the picture put together in the cache before it is written out once.
     mutable QImage m_band;
     mutable std::vector<std::int32_t> m_meeting;
-    // One row of the frame being put together, and the car squares crossing it (device pixels
-    // from the row's left end).
-    struct CarSpan {
+    // One row of the frame being put together: the car squares crossing it, 0 where none.
+    mutable std::vector<QRgb> m_row;
+    mutable bool m_rowHasCars = false;
+    // For each unit column near the band's columns, from m_spanColumn in m_units on: the part
+    // of its square within them, in device pixels from the row's left end (width 0 if none).
+    struct ColumnSpan {
         int x;
         int width;
-        QRgb colour;
     };
-    mutable std::vector<QRgb> m_row;
-    mutable std::vector<CarSpan> m_spans;
-    // What m_row was laid out for: the unit rows, and the band's device columns and picture columns.
+    mutable std::vector<ColumnSpan> m_columnSpans;
+    mutable int m_spanColumn = 0;
+    // The car drawn in each of those columns for the unit rows laid out in m_row (the lowest
+    // there), with room to read 16 at a time; and the same for the rows laid out next.
+    mutable std::vector<std::int8_t> m_rowCodes;
+    mutable std::vector<std::int8_t> m_nextCodes;
+    // What m_row was laid out for: the unit rows, and the band's device columns and picture columns
+    // (m_columnSpans holds for those columns).
     mutable bool m_layerValid = false;
     mutable int m_layerTop = 1;
     mutable int m_layerBottom = 0;
     mutable std::array<int, 4> m_layerColumns{};
     std::vector<SimLight> m_shownLights; // as last read
-    // The units whose car may show, and for each (column by column) the colour index of the
-    // car drawn there, or -1.
+    // The units whose car may show, and for each (row by row) the colour index of the car
+    // drawn there, or -1.
     QRect m_units;
     std::vector<std::int8_t> m_cars;
     std::vector<std::int8_t> m_carsRead; // kept between ticks to spare the allocation
@@ -138,4 +149,9 @@ private:
     int m_blockColumns = 0;
     int m_blockRows = 0;
     std::vector<std::uint8_t> m_dirty;
+    // The blocks a unit's square meets in sight, by its column and by its row in m_units
+    // (first and last; none when first > last), and one row of blocks being marked.
+    std::vector<std::pair<int, int>> m_blockColumnsOfUnit;
+    std::vector<std::pair<int, int>> m_blockRowsOfUnit;
+    std::vector<std::uint8_t> m_blockLine;
 };

@@ -5,9 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,25 +40,5 @@ int main(int argc, char** argv) {
         return RunSessionToKill(g_settingsFolder, circuit);
     }
     CApp app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    QString only;
-    if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) {
-        only = args[1];
-        args.removeAt(1);
-    }
-    int failed = 0;
-    int ran = 0;
-    for (const AppTestFactory& make : AppTestFactories()) {
-        std::unique_ptr<QObject> test = make();
-        if (!only.isEmpty() && only != QLatin1String(test->metaObject()->className()))
-            continue;
-        ++ran;
-        failed += QTest::qExec(test.get(), args) != 0 ? 1 : 0;
-    }
-    // A misspelt class name must not pass for a green run.
-    if (ran == 0) {
-        std::fprintf(stderr, "no test class named %s\n", qPrintable(only));
-        return 1;
-    }
-    return failed == 0 ? 0 : 1;
+    return RunQtTestClasses(AppTestFactories());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QtTestClasses.h"
+
 #include <QObject>
 
 #include <QString>
@@ -9,7 +11,7 @@
 #include <vector>
 
 // The QTest classes of the shell's test executable, each registered by its own file.
-using AppTestFactory = std::function<std::unique_ptr<QObject>()>;
+using AppTestFactory = QtTestFactory;
 std::vector<AppTestFactory>& AppTestFactories();
 
 template <class T>

@@ -160,7 +160,7 @@ private slots:
                     const int r = sim.RoadIndex(2 * cx + k % 2, 2 * cy + k / 2);
                     if (r < 0)
                         continue;
-                    sum += static_cast<double>(traffic.unitCounters[static_cast<std::size_t>(r)].stoppedSteps) / elapsed;
+                    sum += static_cast<double>(sim.UnitCounters()[static_cast<std::size_t>(r)].stoppedSteps) / elapsed;
                     ++roads;
                 }
                 const QRgb shown = map.Picture().pixel(cx * p, cy * p);

@@ -177,11 +177,11 @@ private slots:
         QCOMPARE(view->Heatmap().Measure(), HeatmapMeasure::Stopped);
         RunTicks(view, 2);
         QVERIFY(view->Sim().m_sim.UnitCountersOn());
-        QCOMPARE(view->Sim().Traffic().unitCounters.size(),
-                 static_cast<std::size_t>(view->Sim().m_sim.ActiveUnitCount()));
+        QVERIFY(view->Sim().Traffic().counter.taken);
+        QVERIFY(view->Sim().Traffic().counter.which == UnitCounterField::Stopped);
         QVERIFY(app.Frame()->RouteCommand(ID_VIEW_HEATMAP_NONE));
         QVERIFY(!view->Sim().m_sim.UnitCountersOn());
-        QVERIFY(view->Sim().Traffic().unitCounters.empty());
+        QVERIFY(!view->Sim().Traffic().counter.taken);
     }
 
     // The docks' visibility is kept with the main window's state from one session to the next.

@@ -1,6 +1,7 @@
 // The picture export: the file holds what the window shows, band by band, and a refused or failed
 // export leaves no file behind.
 #include "support/CityBuilder.h"
+#include "view/HeatmapOverlay.h"
 #include "view/PngExport.h"
 #include "view/ViewFixture.h"
 #include "view/ViewTestRegistry.h"
@@ -98,6 +99,57 @@ private slots:
         if (scroll == QPoint(0, 0)) {
             // The whole picture is in sight: its export is the same.
             QCOMPARE(visible, QRect(0, 0, view.m_pixelWidth, view.m_pixelHeight));
+        }
+    }
+
+    // With the heatmap the window's copy of the run holds the values of the units in and around
+    // the window only. Units scrolled into sight after the tick show their own tint, and the
+    // export, of any part, shows what the window shows there.
+    void heatmapBeyondTheWindowsCopy_data() {
+        QTest::addColumn<int>("measure");
+        QTest::newRow("occupancy") << int(HeatmapMeasure::Occupancy);
+        QTest::newRow("passages") << int(HeatmapMeasure::Passages);
+    }
+    void heatmapBeyondTheWindowsCopy() {
+        QFETCH(int, measure);
+        CityOptions options;
+        options.columns = 12;
+        options.rows = 12;
+        options.roadLength = 2;
+        const std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        CMtRandom random(3);
+        CEditTools tools;
+        CGraphView view(doc.get(), tools, random);
+        view.resize(420, 330);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.SetCellSize(32);
+        view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        for (int i = 0; i < 40; ++i)
+            view.Sim().OnTimer(1);
+        const QImage topLeft = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect topLeftPart = view.VisiblePicture();
+
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        const QRect farPart = view.VisiblePicture();
+        const int u = view.m_unitSize;
+        QVERIFY(!view.Sim().Traffic().counter.Covers(farPart.left() / u, farPart.top() / u, farPart.right() / u,
+                                                     farPart.bottom() / u));
+        const QImage far = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("whole.png"));
+        QString error;
+        QVERIFY2(ExportPicture(view, QRect(0, 0, view.m_pixelWidth, view.m_pixelHeight), path, error),
+                 qPrintable(error));
+        const QImage exported = ReadPng(path);
+        // The legend, in the window's bottom-right corner, is not part of the picture.
+        for (const auto& [window, part] : {std::pair{topLeft, topLeftPart}, std::pair{far, farPart}}) {
+            const QRect compared(0, 0, part.width(), part.height() - 100);
+            QCOMPARE(exported.copy(compared.translated(part.topLeft())), window.copy(compared));
         }
     }
 

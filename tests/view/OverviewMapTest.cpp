@@ -20,6 +20,14 @@ void AddRoadRow(CDoc& doc, int y) {
     QVERIFY(doc.AddNode(MakeNode(RoadEnd, doc.m_width - 1, y, Left)));
 }
 
+// The window's copy of a run with the occupancy counts of road units [first, last).
+void TakeRoads(TrafficSnapshot& traffic, const CSimulation& sim, std::size_t first, std::size_t last) {
+    CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+    request.firstRoad = first;
+    request.lastRoad = last;
+    traffic.Take(sim, true, request);
+}
+
 SimCar Car(int id, int ux, int uy) {
     SimCar c;
     c.id = id;
@@ -120,7 +128,8 @@ private slots:
 
     // A layer read per road unit on a large grid is read a band of pixel columns per tick: each
     // tick changes pixels of its band only, and a round of bands gives the picture a whole
-    // reading gives.
+    // reading gives. The map reads only what the copy holds: it asks for the road units it
+    // reads next, and waits while the copy lacks them.
     void heatmapBandsAddUpToTheWholePicture() {
         CDoc doc;
         doc.ResizeGrid(40, 10);
@@ -137,19 +146,33 @@ private slots:
         banded.DrawNetwork(doc);
         COverviewMap whole;
         whole.DrawNetwork(doc);
+        const auto roads = static_cast<std::size_t>(sim.ActiveUnitCount());
         TrafficSnapshot traffic;
         for (int i = 0; i < 60; ++i)
             sim.Step();
-        traffic.Take(sim, true);
-        banded.ShowLayer(sim, traffic, occupancy, true);
+        TakeRoads(traffic, sim, 0, 1);
+        QVERIFY(banded.ShowLayer(sim, traffic, occupancy, true).isEmpty());
+        QVERIFY(banded.Waiting());
+        QCOMPARE(banded.WantedRoads(), std::make_pair(std::size_t{0}, roads));
+        TakeRoads(traffic, sim, 0, roads);
+        QVERIFY(!banded.ShowLayer(sim, traffic, occupancy, false).isEmpty());
+        QVERIFY(!banded.Waiting());
         QVERIFY(banded.Bands() > 2);
         for (int i = 0; i < 60; ++i)
             sim.Step();
-        traffic.Take(sim, true);
+        TakeRoads(traffic, sim, 0, roads);
         whole.ShowLayer(sim, traffic, occupancy, true);
         const int p = banded.PixelsPerCell();
         int changedBands = 0;
         for (int b = 0; b < banded.Bands(); ++b) {
+            const auto [first, last] = banded.WantedRoads();
+            QVERIFY(first < last && last - first < roads);
+            // A copy without the band: nothing read, the same band asked for again.
+            TakeRoads(traffic, sim, 0, 0);
+            QVERIFY(banded.ShowLayer(sim, traffic, occupancy, false).isEmpty());
+            QVERIFY(banded.Waiting());
+            QCOMPARE(banded.WantedRoads(), std::make_pair(first, last));
+            TakeRoads(traffic, sim, first, last);
             const QImage before = banded.Picture().copy();
             const QRect changed = banded.ShowLayer(sim, traffic, occupancy, false);
             changedBands += changed.isEmpty() ? 0 : 1;

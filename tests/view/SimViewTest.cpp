@@ -5,6 +5,7 @@
 #include "sim/TrafficSnapshot.h"
 #include "support/ModelFixtures.h"
 #include "support/CityBuilder.h"
+#include "support/ModalScript.h"
 #include "view/HeatmapOverlay.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
@@ -28,30 +29,6 @@
 #include <tuple>
 
 namespace {
-
-// Handles the modal dialogs that a command opens, in order, each with its own action.
-class ModalScript : public QObject {
-public:
-    using Action = std::function<void(QWidget*)>;
-    explicit ModalScript(std::deque<Action> actions) : m_actions(std::move(actions)) {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w == nullptr || w == m_last || m_actions.empty() || !w->isVisible())
-                return;
-            m_last = w;
-            Action a = std::move(m_actions.front());
-            m_actions.pop_front();
-            a(w);
-        });
-        m_timer.start(10);
-    }
-    bool Done() const { return m_actions.empty(); }
-
-private:
-    QTimer m_timer;
-    std::deque<Action> m_actions;
-    QPointer<QWidget> m_last; // a dialog may reuse the address of the one before
-};
 
 // What the window's backing store holds over the view's viewport.
 QImage WindowPixels(QWidget& view) {
@@ -252,17 +229,21 @@ private slots:
         QTest::addColumn<int>("measure");
         QTest::addColumn<int>("scale");
         QTest::addColumn<QPoint>("origin");
-        QTest::newRow("occupancy, aligned") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(0, 0);
-        QTest::newRow("stopped, mid-unit") << int(HeatmapMeasure::Stopped) << 1 << QPoint(13, 5);
-        QTest::newRow("passages, two device pixels a pixel") << int(HeatmapMeasure::Passages) << 2 << QPoint(27, 3);
+        QTest::addColumn<bool>("partCopied");
+        QTest::newRow("occupancy, aligned") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(0, 0) << false;
+        QTest::newRow("stopped, mid-unit") << int(HeatmapMeasure::Stopped) << 1 << QPoint(13, 5) << false;
+        QTest::newRow("passages, two device pixels a pixel") << int(HeatmapMeasure::Passages) << 2 << QPoint(27, 3) << false;
+        QTest::newRow("occupancy, part of the units copied") << int(HeatmapMeasure::Occupancy) << 1 << QPoint(13, 5) << true;
     }
     // The window's picture gets the tint blended into each band of rows as it is put together;
     // the pixels must be those of the painter's scaled image over the whole picture, also
-    // where a unit is cut by the window's edge or by a band.
+    // where a unit is cut by the window's edge or by a band, or lies outside the units the
+    // copy of the run holds (untinted).
     void heatmapBlendedIntoBandsAsThePainterDrawsIt() {
         QFETCH(int, measure);
         QFETCH(int, scale);
         QFETCH(QPoint, origin);
+        QFETCH(bool, partCopied);
         CityOptions options;
         options.roadLength = 2;
         options.columns = 4;
@@ -274,8 +255,14 @@ private slots:
         sim.SetUnitCounters(true);
         for (int i = 0; i < 60; ++i)
             sim.Step();
+        CounterRequest request{.whole = false, .field = true,
+                               .which = CHeatmapOverlay::FieldOf(static_cast<HeatmapMeasure>(measure))};
+        request.x1 = sim.UnitWidth();
+        request.y1 = sim.UnitHeight();
+        if (partCopied)
+            request = {.whole = false, .field = true, .which = request.which, .x0 = 5, .y0 = 3, .x1 = 14, .y1 = 9};
         TrafficSnapshot traffic;
-        traffic.Take(sim, true);
+        traffic.Take(sim, true, request);
         FrameGeometry g;
         g.unitSize = 8;
         g.scale = scale;

@@ -205,24 +205,31 @@ private slots:
     // A frame put together row by row, band by band through the buffer, or drawn plainly (the
     // background, the lights in list order, the cars column by column) gives the same pixels:
     // after a new background and after a tick that moved cars and turned lights, at the
-    // overlapping unit size 8, at scale 2, with lights or none, in a window wider than the picture.
+    // overlapping unit size 8, at scale 2, with lights or none, in a window scrolled into the
+    // picture whose right edge shows window, and in one showing the whole picture with the cars
+    // of its last row and column.
     void frameCompositionMatchesPlainDrawing_data() {
         QTest::addColumn<int>("unitSize");
         QTest::addColumn<int>("scale");
         QTest::addColumn<bool>("lights");
-        QTest::newRow("unit 8") << 8 << 1 << false;
-        QTest::newRow("unit 16 lights") << 16 << 1 << true;
-        QTest::newRow("unit 10 scale 2") << 10 << 2 << false;
-        QTest::newRow("unit 8 scale 2 lights") << 8 << 2 << true;
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("unit 8") << 8 << 1 << false << false;
+        QTest::newRow("unit 16 lights") << 16 << 1 << true << false;
+        QTest::newRow("unit 10 scale 2") << 10 << 2 << false << false;
+        QTest::newRow("unit 8 scale 2 lights") << 8 << 2 << true << false;
+        QTest::newRow("unit 8 whole picture") << 8 << 1 << false << true;
+        QTest::newRow("unit 16 whole picture lights") << 16 << 1 << true << true;
     }
     void frameCompositionMatchesPlainDrawing() {
         QFETCH(int, unitSize);
         QFETCH(int, scale);
         QFETCH(bool, lights);
+        QFETCH(bool, whole);
         constexpr int Units = 24;
         FrameGeometry g;
-        g.origin = QPoint(13, 7);
-        g.size = QSize(Units * unitSize, Units * unitSize - 20); // the right edge shows window
+        g.origin = whole ? QPoint(0, 0) : QPoint(13, 7);
+        g.size = whole ? QSize(Units * unitSize + 13, Units * unitSize + 9)
+                       : QSize(Units * unitSize, Units * unitSize - 20); // the right edge shows window
         g.scale = scale;
         g.unitSize = unitSize;
         g.picture = QSize(Units * unitSize, Units * unitSize);

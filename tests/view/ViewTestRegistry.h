@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QtTestClasses.h"
+
 #include <QObject>
 
 #include <functional>
@@ -7,7 +9,7 @@
 #include <vector>
 
 // The QTest classes of this executable, each registered by its own file.
-using ViewTestFactory = std::function<std::unique_ptr<QObject>()>;
+using ViewTestFactory = QtTestFactory;
 std::vector<ViewTestFactory>& ViewTestFactories();
 
 template <class T>
