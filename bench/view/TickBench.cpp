@@ -153,16 +153,22 @@ private slots:
         QTest::addColumn<int>("warmUp");
         QTest::addColumn<QSize>("window");
         QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("historyFull");
         // The 998 x 998 city: a slow step, little in sight.
-        QTest::addRow("city 110, 1920 x 1080") << 110 << 300 << QSize(1920, 1080) << 40;
+        QTest::addRow("city 110, 1920 x 1080") << 110 << 300 << QSize(1920, 1080) << 40 << false;
+        // The same once the run's history has filled its memory budget and lets old snapshots
+        // go: the steady state of a long run, where new snapshots reuse their memory.
+        QTest::addRow("city 110, 1920 x 1080, history full")
+            << 110 << 300 << QSize(1920, 1080) << 40 << true;
         // The 278 x 278 city, mostly in sight: step and drawing of the same order.
-        QTest::addRow("city 30, 3840 x 2160") << 30 << 1000 << QSize(3840, 2160) << 200;
+        QTest::addRow("city 30, 3840 x 2160") << 30 << 1000 << QSize(3840, 2160) << 200 << false;
     }
     void overlappedTick() {
         QFETCH(int, crossroads);
         QFETCH(int, warmUp);
         QFETCH(QSize, window);
         QFETCH(int, ticks);
+        QFETCH(bool, historyFull);
         CityOptions options;
         options.columns = crossroads;
         options.rows = crossroads;
@@ -187,6 +193,17 @@ private slots:
         control.OnTimer(1);
         ISimHost& host = view;
         host.RedrawNow();
+        if (historyFull) {
+            // About a hundred snapshots of the large city fill the editor's budget.
+            control.m_stepsPerTick = 1;
+            control.SetTimerInterval(0);
+            const std::int64_t from = control.Traffic().stats.time;
+            while (control.Traffic().stats.time < from + 300)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            control.SetTimerInterval(3600 * 1000);
+            while (control.TickInFlight())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
 
         // What the worker does (a step and the copy of the traffic), then what the window does.
         qint64 stepping = 0;

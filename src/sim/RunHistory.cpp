@@ -3,6 +3,7 @@
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,7 @@ CRunHistory::CRunHistory(CSimulation& sim, CMtRandom& random, std::size_t budget
 void CRunHistory::Start(std::uint32_t seed, std::uint64_t circuitDigest) {
     m_seed = seed;
     m_circuitDigest = circuitDigest;
-    m_start = std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random));
+    m_start = std::make_shared<SimSnapshot>(TakeSnapshot(m_sim, m_random));
     m_startTime = m_sim.Stats().time;
     // A snapshot of a busy run holds about one car per four road units.
     const std::size_t perCar = sizeof(CarState) + sizeof(CarRecord);
@@ -78,8 +79,20 @@ void CRunHistory::Keep(Kept kept) {
     m_snapshots.push_back(std::move(kept));
     while (m_snapshotBytes > m_budget && m_snapshots.size() > 1) {
         m_snapshotBytes -= m_snapshots.front().snapshot->Bytes();
+        LetGo(std::move(m_snapshots.front().snapshot));
         m_snapshots.pop_front();
     }
+}
+
+void CRunHistory::LetGo(std::shared_ptr<const SimSnapshot> snapshot) {
+    if (snapshot.use_count() == 1)
+        m_spare = std::move(snapshot);
+}
+
+std::shared_ptr<SimSnapshot> CRunHistory::TakeSpare() {
+    // Every snapshot is made as a mutable object (see the make_shared calls); the history only
+    // holds it as const, and a spare has no other holder.
+    return std::const_pointer_cast<SimSnapshot>(std::exchange(m_spare, nullptr));
 }
 
 void CRunHistory::NoteStatisticsFlagChanged() {
@@ -98,8 +111,13 @@ void CRunHistory::AddObstacles(int count) {
 }
 
 void CRunHistory::BeginTick(int steps) {
-    if (RecordTick(steps))
-        KeepTickStart(std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, m_random)));
+    if (!RecordTick(steps))
+        return;
+    std::shared_ptr<SimSnapshot> snapshot = TakeSpare();
+    if (snapshot == nullptr)
+        snapshot = std::make_shared<SimSnapshot>();
+    TakeSnapshot(m_sim, m_random, *snapshot);
+    KeepTickStart(std::move(snapshot));
 }
 
 bool CRunHistory::RecordTick(int steps) {
@@ -189,6 +207,7 @@ void CRunHistory::Forget(std::int64_t fromTick) {
         m_ticks.back().count = fromTick - m_ticks.back().firstTick;
     while (!m_snapshots.empty() && m_snapshots.back().tick > fromTick) {
         m_snapshotBytes -= m_snapshots.back().snapshot->Bytes();
+        LetGo(std::move(m_snapshots.back().snapshot));
         m_snapshots.pop_back();
     }
 }

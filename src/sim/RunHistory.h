@@ -98,6 +98,9 @@ public:
     void SetSnapshotInterval(int steps) { m_interval = steps < 1 ? 1 : steps; }
     std::size_t SnapshotCount() const { return m_snapshots.size(); }
     std::size_t SnapshotBytes() const { return m_snapshotBytes; }
+    // A snapshot the history let go of and nobody else holds, for the next one to be taken into
+    // (its pages are already in memory); null when there is none.
+    std::shared_ptr<SimSnapshot> TakeSpare();
 
 private:
     struct Kept {
@@ -112,6 +115,7 @@ private:
     Kept HereAndNow() const;
     void Keep(std::shared_ptr<const SimSnapshot> snapshot);
     void Keep(Kept kept);
+    void LetGo(std::shared_ptr<const SimSnapshot> snapshot);
     void ApplyObstaclesAt(std::int64_t time, int alreadyApplied);
     void Forget(std::int64_t fromTick);
 
@@ -125,6 +129,7 @@ private:
     std::vector<TickRun> m_ticks;
     std::map<std::int64_t, int> m_obstacles;
     std::deque<Kept> m_snapshots;
+    std::shared_ptr<const SimSnapshot> m_spare; // see TakeSpare
     std::optional<Kept> m_due; // the last tick's start, whose snapshot RecordTick asked for
     std::size_t m_snapshotBytes = 0;
     int m_interval = 1;

@@ -230,13 +230,19 @@ void CSimController::NewBatch(int steps, bool log, unsigned logGeneration) {
     m_batch = Batch{CTickBatch(m_sim, steps), log, logGeneration, {}, {}};
     m_snapshotDue = m_history != nullptr && m_history->IsStarted() &&
                     m_history->RecordTick(m_batch->tick.Steps());
+    if (m_snapshotDue && m_spare == nullptr)
+        m_spare = m_history->TakeSpare();
 }
 
 void CSimController::TakeTickStart() {
     if (!m_snapshotDue)
         return;
     m_snapshotDue = false;
-    m_tickStart = std::make_shared<const SimSnapshot>(TakeSnapshot(m_sim, *m_mt));
+    std::shared_ptr<SimSnapshot> snapshot = std::exchange(m_spare, nullptr);
+    if (snapshot == nullptr)
+        snapshot = std::make_shared<SimSnapshot>();
+    TakeSnapshot(m_sim, *m_mt, *snapshot);
+    m_tickStart = std::move(snapshot);
 }
 
 void CSimController::KeepTickStart() {

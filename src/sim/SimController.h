@@ -303,6 +303,7 @@ private:
     std::unique_ptr<CRunHistory> m_history;
     bool m_snapshotDue = false;                   // for the tick just recorded
     std::shared_ptr<const SimSnapshot> m_tickStart; // taken, not yet kept
+    std::shared_ptr<SimSnapshot> m_spare; // one the history let go of, for the next to reuse
     std::optional<std::uint32_t> m_fixedSeed;
     std::optional<std::uint32_t> m_runSeed; // of the run in progress or the last one
     bool m_reuseSeed = false;               // reset: the next start keeps m_runSeed

@@ -12,6 +12,11 @@ SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random) {
     return {sim.SaveTraffic(), random.SaveState()};
 }
 
+void TakeSnapshot(const CSimulation& sim, const CMtRandom& random, SimSnapshot& into) {
+    sim.SaveTraffic(into.traffic);
+    into.random = random.SaveState();
+}
+
 bool RestoreSnapshot(CSimulation& sim, CMtRandom& random, const SimSnapshot& snapshot) {
     const std::vector<SimSource>& now = sim.Sources();
     if (snapshot.traffic.sources.size() != now.size())

@@ -18,6 +18,9 @@ struct SimSnapshot {
 };
 
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random);
+// The same into a snapshot taken before, whose memory it reuses: a new snapshot of a large city
+// is megabytes of fresh pages, which the system faults in one by one.
+void TakeSnapshot(const CSimulation& sim, const CMtRandom& random, SimSnapshot& into);
 
 // Puts the run back to the snapshot, taken from this simulation since its last build. The road
 // ends keep the nodes they read now: a node deleted since the snapshot stays detached. False,

@@ -67,13 +67,17 @@ void CopyAllButCars(const TrafficState& from, TrafficState& to) {
 
 TrafficState CSimulation::SaveTraffic() const {
     TrafficState saved;
+    SaveTraffic(saved);
+    return saved;
+}
+
+void CSimulation::SaveTraffic(TrafficState& saved) const {
     CopyAllButCars(m_traffic, saved);
     // The car grid is left out: it follows from the cars' units, and reading it out of the unit
     // records would cost a pass over every road unit of a large city for a few thousand cars.
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
     saved.cars.assign(m_traffic.cars.begin(), m_traffic.cars.begin() + inUse);
     saved.records.assign(m_traffic.records.begin(), m_traffic.records.begin() + inUse);
-    return saved;
 }
 
 bool CSimulation::RestoreTraffic(const TrafficState& traffic) {

@@ -46,6 +46,8 @@ public:
     // A copy of the traffic (cars in use only). Together with the random source's state it
     // decides every later step.
     TrafficState SaveTraffic() const;
+    // The same into a copy made before, reusing its memory.
+    void SaveTraffic(TrafficState& into) const;
     // Puts back traffic saved from this simulation since its last build. Refused (false, nothing
     // changed) for traffic that does not fit the graph.
     bool RestoreTraffic(const TrafficState& traffic);
