@@ -173,15 +173,47 @@ private slots:
         m_rows.reset();
     }
 
-    // Start, zoom, scroll or resize: the background and every light and car, and the copy to
-    // the window.
+    // Start or resize: the background and every light and car, and the copy to the window.
+    void simulationFrameFull_data() { WindowSizes(); }
     void simulationFrameFull() {
-        ShowSimView();
+        QFETCH(QSize, window);
+        ShowSimView(window);
         ISimHost& host = *m_view;
-        QBENCHMARK {
+        MeasureFrames("whole frame", [&](int) {
             host.RenderSimBackground();
             host.RedrawNow();
-        }
+        });
+        m_view->hide();
+    }
+    // The hand tool or the wheel during a run: 3 cells across and 2 down, then back, each move
+    // drawn at once.
+    void simulationScroll_data() { WindowSizes(); }
+    void simulationScroll() {
+        QFETCH(QSize, window);
+        ShowSimView(window);
+        QScrollBar* across = m_view->horizontalScrollBar();
+        QScrollBar* down = m_view->verticalScrollBar();
+        const int cell = m_view->m_cellSize;
+        across->setValue(8 * cell);
+        down->setValue(8 * cell);
+        m_view->viewport()->repaint();
+        MeasureFrames("scroll", [&](int i) {
+            const int sign = i % 2 == 0 ? 1 : -1;
+            across->setValue(across->value() + sign * 3 * cell);
+            down->setValue(down->value() + sign * 2 * cell);
+            m_view->viewport()->repaint();
+        });
+        across->setValue(0);
+        down->setValue(0);
+        m_view->hide();
+    }
+    // Ctrl+wheel during a run: one zoom step in, then out, each drawn at once.
+    void simulationZoom_data() { WindowSizes(); }
+    void simulationZoom() {
+        QFETCH(QSize, window);
+        ShowSimView(window);
+        MeasureFrames("zoom step", [&](int i) { m_view->OnCommand(i % 2 == 0 ? ID_VIEW_ZOOMIN : ID_VIEW_ZOOMOUT); });
+        QCOMPARE(m_view->m_cellSize, 16);
         m_view->hide();
     }
 
@@ -327,8 +359,35 @@ private slots:
     }
 
 private:
-    // Shown and exposed, so that a redraw reaches the window's backing store.
-    void ShowSimView() {
+    static void WindowSizes() {
+        QTest::addColumn<QSize>("window");
+        QTest::addRow("3840 x 2160") << QSize(3840, 2160);
+        QTest::addRow("1920 x 1080") << QSize(1920, 1080);
+    }
+    // An even number of frames, each timed alone: medians and spreads of wall-clock and CPU time
+    // (the CPU time leaves out the waits for a core on a loaded machine).
+    template <class Frame>
+    static void MeasureFrames(const char* what, Frame&& frame) {
+        constexpr int Frames = 24;
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < Frames; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 start = ThreadCpuNs();
+            frame(i);
+            cpu.push_back(static_cast<double>(ThreadCpuNs() - start) / 1e6);
+            wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        qInfo("%s: wall median %.2f ms (%.2f to %.2f), CPU median %.2f ms (%.2f to %.2f)", what, wall[Frames / 2],
+              wall.front(), wall.back(), cpu[Frames / 2], cpu.front(), cpu.back());
+        QTest::setBenchmarkResult(wall[Frames / 2], QTest::WalltimeMilliseconds);
+    }
+    // Shown and exposed, so that a redraw reaches the window's backing store; 3840 x 2160 unless
+    // told.
+    void ShowSimView(QSize size = QSize(3840, 2160)) {
+        m_view->resize(size);
         m_view->show();
         // Shown again after a hide, the window paints nothing until it is mapped anew.
         QTRY_VERIFY(m_view->testAttribute(Qt::WA_Mapped));

@@ -95,6 +95,15 @@ std::shared_ptr<SimSnapshot> CRunHistory::TakeSpare() {
     return std::const_pointer_cast<SimSnapshot>(std::exchange(m_spare, nullptr));
 }
 
+void CRunHistory::PrepareSpare() {
+    if (m_spare != nullptr || m_start == nullptr)
+        return;
+    const SimSnapshot& last = m_snapshots.empty() ? *m_start : *m_snapshots.back().snapshot;
+    if (m_snapshotBytes + last.Bytes() > m_budget)
+        return;
+    m_spare = MakeRoomFor(last);
+}
+
 void CRunHistory::NoteStatisticsFlagChanged() {
     m_statisticsFlagChanged = true;
     m_due.reset();

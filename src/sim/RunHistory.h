@@ -101,6 +101,11 @@ public:
     // A snapshot the history let go of and nobody else holds, for the next one to be taken into
     // (its pages are already in memory); null when there is none.
     std::shared_ptr<SimSnapshot> TakeSpare();
+    // While the history grows towards its budget, no snapshot is let go of, and each new one is
+    // fresh memory that the thread taking it faults in page by page. A thread with time to spare
+    // calls this to ready a spare beforehand, sized after the last snapshot. Nothing to do when
+    // there is a spare already or the budget is about to be reached.
+    void PrepareSpare();
 
 private:
     struct Kept {

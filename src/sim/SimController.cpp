@@ -315,6 +315,10 @@ void CSimController::EndTick(bool collected) {
     }
     m_host.RedrawNow();
     m_host.RefreshStatusPanes();
+    // A worker still stepping after the drawing leaves this thread waiting: it readies the
+    // memory of a coming snapshot, which the worker would otherwise fault in itself.
+    if (m_inFlight && m_history != nullptr && !m_worker->JobEnded())
+        m_history->PrepareSpare();
 }
 
 void CSimController::Halt() {

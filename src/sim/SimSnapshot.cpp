@@ -17,6 +17,29 @@ void TakeSnapshot(const CSimulation& sim, const CMtRandom& random, SimSnapshot& 
     into.random = random.SaveState();
 }
 
+namespace {
+
+// Writing every element is what brings the pages in; clear() keeps the capacity.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t n) {
+    v.resize(n);
+    v.clear();
+}
+
+} // namespace
+
+std::shared_ptr<SimSnapshot> MakeRoomFor(const SimSnapshot& like) {
+    auto room = std::make_shared<SimSnapshot>();
+    const TrafficState& t = like.traffic;
+    const std::size_t cars = t.cars.size() + t.cars.size() / 8;
+    MakeRoom(room->traffic.sources, t.sources.size());
+    MakeRoom(room->traffic.lights, t.lights.size());
+    MakeRoom(room->traffic.cars, cars);
+    MakeRoom(room->traffic.records, cars);
+    MakeRoom(room->traffic.unitCounters, t.unitCounters.size());
+    return room;
+}
+
 bool RestoreSnapshot(CSimulation& sim, CMtRandom& random, const SimSnapshot& snapshot) {
     const std::vector<SimSource>& now = sim.Sources();
     if (snapshot.traffic.sources.size() != now.size())

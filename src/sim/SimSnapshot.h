@@ -4,6 +4,7 @@
 #include "sim/TrafficState.h"
 
 #include <cstddef>
+#include <memory>
 
 class CSimulation;
 
@@ -21,6 +22,9 @@ SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random);
 // The same into a snapshot taken before, whose memory it reuses: a new snapshot of a large city
 // is megabytes of fresh pages, which the system faults in one by one.
 void TakeSnapshot(const CSimulation& sim, const CMtRandom& random, SimSnapshot& into);
+// An empty snapshot with room, already in memory, for one like `like` and an eighth more cars:
+// one taken into it writes no fresh page.
+std::shared_ptr<SimSnapshot> MakeRoomFor(const SimSnapshot& like);
 
 // Puts the run back to the snapshot, taken from this simulation since its last build. The road
 // ends keep the nodes they read now: a node deleted since the snapshot stays detached. False,

@@ -25,6 +25,7 @@ void CSimulation::FreeBuild() {
     const int pendingObstacles = m_traffic.pendingObstacles;
     const int lastCarId = m_traffic.lastCarId;
     m_traffic = TrafficState{};
+    m_mostPassages = 0;
     m_traffic.stats = stats;
     m_traffic.pendingObstacles = pendingObstacles;
     m_traffic.lastCarId = lastCarId;
@@ -33,6 +34,7 @@ void CSimulation::FreeBuild() {
     m_scratch = StepScratch{};
     std::vector<SimCar>().swap(m_published);
     m_publishedStale = false;
+    m_countdownsStale = false;
 }
 
 void CSimulation::BuildUnitGraph(const CDoc& doc) {
@@ -73,6 +75,7 @@ TrafficState CSimulation::SaveTraffic() const {
 
 void CSimulation::SaveTraffic(TrafficState& saved) const {
     CopyAllButCars(m_traffic, saved);
+    m_cache.lights.WriteCountdowns(saved.lights);
     // The car grid is left out: it follows from the cars' units, and reading it out of the unit
     // records would cost a pass over every road unit of a large city for a few thousand cars.
     const auto inUse = static_cast<std::ptrdiff_t>(m_traffic.carCount);
@@ -102,13 +105,21 @@ bool CSimulation::RestoreTraffic(const TrafficState& traffic) {
         taken[static_cast<std::size_t>(car.unit)] = true;
     }
     CopyAllButCars(traffic, m_traffic);
+    m_countdownsStale = false;
     std::fill(m_units.begin(), m_units.end(), UnitSlot{});
     for (std::size_t i = 0; i < count; ++i)
         m_units[static_cast<std::size_t>(traffic.cars[i].unit)].car = static_cast<std::int32_t>(i);
     std::copy_n(traffic.cars.begin(), count, m_traffic.cars.begin());
     std::copy_n(traffic.records.begin(), count, m_traffic.records.begin());
     RebuildCache();
+    RecountMostPassages();
     return true;
+}
+
+void CSimulation::RecountMostPassages() {
+    m_mostPassages = 0;
+    for (const UnitCounter& c : m_traffic.unitCounters)
+        m_mostPassages = std::max(m_mostPassages, c.passages);
 }
 
 void CSimulation::RebuildCache() {
@@ -118,14 +129,16 @@ void CSimulation::RebuildCache() {
         m_cache.gates[r] = static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -1, 127));
     for (std::size_t l = 0; l < m_traffic.lights.size(); ++l)
         UpdateGate(static_cast<int>(l));
+    if (m_countdownsStale)
+        WriteCountdowns();
+    m_cache.lights.Reset(m_traffic.lights);
     // Between steps, the cars standing on a sink are exactly those that came onto it since
     // their unit was last visited.
-    m_cache.sinkPending.assign((roads + 63) / 64, 0);
+    m_cache.sinkPending.Allocate(roads);
     for (int i = 0; i < m_traffic.carCount; ++i) {
         const CarState& car = m_traffic.cars[static_cast<std::size_t>(i)];
         if (car.flags & CarOnSink)
-            m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |=
-                std::uint64_t{1} << (car.unit % 64);
+            m_cache.sinkPending.Add(static_cast<std::size_t>(car.unit));
     }
     m_cache.movers.assign(roads, 0);
     m_cache.prepared = false;
@@ -140,6 +153,7 @@ void CSimulation::SetUnitCounters(bool on) {
         std::vector<UnitCounter>().swap(m_traffic.unitCounters);
         m_traffic.unitCountersSince = 0;
     }
+    m_mostPassages = 0;
 }
 
 Point CSimulation::ActiveUnit(int index) const {
@@ -254,6 +268,7 @@ std::size_t CSimulation::AllocatedBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
            bytes(m_units) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
-           bytes(m_cache.gates) + bytes(m_cache.sinkPending) + bytes(m_cache.movers) +
+           bytes(m_cache.gates) + m_cache.sinkPending.Bytes() + m_cache.lights.Bytes() +
+           bytes(m_cache.movers) +
            m_scratch.Bytes() + bytes(m_published);
 }

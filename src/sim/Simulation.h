@@ -55,7 +55,11 @@ public:
     // --- What the view draws and the status panes show ----------------------------------------
     // Heading of the unit's arrow in the simulation background, or -1 when it has none.
     int ArrowHeading(int ux, int uy) const;
-    const std::vector<SimLight>& Lights() const { return m_traffic.lights; }
+    const std::vector<SimLight>& Lights() const {
+        if (m_countdownsStale)
+            WriteCountdowns();
+        return m_traffic.lights;
+    }
     // The car standing on the unit, or null (also outside the unit grid or before a build).
     const SimCar* CarAt(int ux, int uy) const;
     // The road end the unit belongs to, or null.
@@ -88,6 +92,9 @@ public:
     std::span<const UnitCounter> UnitCounters() const { return m_traffic.unitCounters; }
     // Simulation time when the counters were switched on.
     std::int64_t UnitCountersSince() const { return m_traffic.unitCountersSince; }
+    // The largest passages count of any road unit (0 while off): kept as the run steps, so
+    // that a reader need not visit every unit.
+    std::int64_t MostPassages() const { return m_mostPassages; }
 
     // --- Inspection of the built graph (tests, tools) -----------------------------------------
     bool IsRoadUnit(int ux, int uy) const { return m_graph.RoadIndex(ux, uy) >= 0; }
@@ -132,12 +139,12 @@ private:
         car.heading = static_cast<std::int8_t>(moveHeading);
         const bool sink = m_graph.IsSink(car.unit, moveHeading);
         car.flags = static_cast<std::uint8_t>((car.flags & ~CarOnSink) | (sink ? CarOnSink : 0));
-        if (sink)
-            m_cache.sinkPending[static_cast<std::size_t>(car.unit) / 64] |= std::uint64_t{1}
-                                                                            << (car.unit % 64);
+        m_cache.sinkPending.Add(static_cast<std::size_t>(car.unit), sink);
     }
     // The car array around the sub-steps (StepCars.cpp).
     void TickLights();
+    // Brings the lights' countdowns in the traffic up to date with the schedule.
+    void WriteCountdowns() const;
     void UpdateGate(int light);
     void PrepareMovers();
     void RemoveDepartedCarsAndAdaptSpeeds();
@@ -145,6 +152,7 @@ private:
     void LeaveNetwork(int slot, int road);
     // Works out the step cache anew from the graph and the traffic.
     void RebuildCache();
+    void RecountMostPassages();
     void PublishCars() const;
     void FreeBuild();
 
@@ -159,7 +167,13 @@ private:
     StepScratch m_scratch;
     // The per-unit counters while a step runs with them on, else null.
     UnitCounter* m_counters = nullptr;
+    // MostPassages(): updated with each passage counted, worked out again when the counters
+    // are switched on or restored.
+    std::int64_t m_mostPassages = 0;
     // The cars as SimCar records for those who read them, brought up to date when read.
     mutable std::vector<SimCar> m_published;
     mutable bool m_publishedStale = false;
+    // The step keeps the lights' countdowns in m_cache.lights; those in m_traffic are brought up
+    // to date when read.
+    mutable bool m_countdownsStale = false;
 };

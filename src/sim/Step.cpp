@@ -2,10 +2,11 @@
 // sub-step the slowing draws (car order), the exit draws (road-unit order), the draws that pick a
 // waiting car (queue order); then one birth draw per source.
 //
-// The traffic lives in one car grid (the car entries of the unit slots). A car that does not move stays where it is without being
-// written again; a unit that received a car during the current sub-step holds it as moved in
-// (UnitCodes.h), and counts as free for what was there when the sub-step began. So a sub-step
-// only touches the cars with speed, the cars that move and the units they ask for.
+// The traffic lives in one car grid (the car entries of the unit slots). A car that does not move
+// stays where it is without being written again; a car that moves is marked as moved in
+// (CarMovedIn) until the end of the sub-step, and its new unit counts as free for what was there
+// when the sub-step began. So a sub-step only touches the cars with speed, the cars that move and
+// the units they ask for.
 //
 // The hot loops work through local pointers: the byte-wide stores into the car states could alias
 // the vectors' own pointers and would have them reloaded at every use. Many tests come out as
@@ -51,54 +52,12 @@ inline int DrawModulo(std::uint32_t x, int d) {
     return static_cast<int>((static_cast<Wide>(low) * static_cast<unsigned>(d)) >> 64);
 }
 
-// std::popcount is a library call on the baseline x86-64 this is built for.
-inline int CountBits(std::uint64_t v) {
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-    return static_cast<int>((v * 0x0101010101010101u) >> 56);
-}
-
-// Writes the index of every set bit to out, in increasing order, clears the bits and returns
-// their number. The first 16 bits of a word are taken without a test, since a loop that ends
-// after a varying number of bits is mispredicted at nearly every word; out needs room for 16
-// entries past the last.
-inline int TakeBits(std::uint64_t* bits, std::size_t words, std::int32_t* out) {
-    int n = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t word = bits[w];
-        if (word == 0)
-            continue;
-        bits[w] = 0;
-        const int count = CountBits(word);
-        const auto base = static_cast<std::int32_t>(w * 64);
-        std::int32_t* const o = out + n;
-        // The top bit keeps the word from being 0, for which counting zeros would take a branch;
-        // what is written past the last bit is never read.
-#pragma GCC unroll 16
-        for (int k = 0; k < 16; ++k) {
-            o[k] = base + std::countr_zero(word | (std::uint64_t{1} << 63));
-            word &= word - 1;
-        }
-        for (int k = 16; k < count; ++k) {
-            o[k] = base + std::countr_zero(word);
-            word &= word - 1;
-        }
-        n += count;
-    }
-    return n;
-}
-
 // How many cars or units ahead the loops ask for what they will read. On a large city the unit
 // and car records a loop reads lie far apart, and each would otherwise wait for memory; asking
 // early overlaps those waits. Only where data is read changes, never what or in which order.
 constexpr int Ahead = 16;
 
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
-
-inline void SetBit(std::uint64_t* bits, std::size_t index, bool value = true) {
-    bits[index / 64] |= static_cast<std::uint64_t>(value) << (index % 64);
-}
 
 // Whether car B, standing on the unit car A wants, wants A's unit in return: B can move and its
 // exit, taken modulo 4 (a diagonal counts by its value modulo 4), is the Direction opposite to
@@ -114,16 +73,15 @@ inline bool FacesBack(const CarState& b, int exitOfA) {
 } // namespace
 
 inline void CSimulation::PlaceCar(int unit, int slot) {
-    m_units[static_cast<std::size_t>(unit)].car = MovedInCode(slot);
-    m_scratch.arrivals[static_cast<std::size_t>(m_scratch.arrivalCount++)] = unit;
+    m_units[static_cast<std::size_t>(unit)].car = slot;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
     if (m_counters != nullptr) [[unlikely]] {
         // The unit it leaves; at its first move of the step, the unit where the step found it.
         UnitCounter& left = m_counters[car.unit];
-        ++left.passages;
+        m_mostPassages = std::max(m_mostPassages, ++left.passages);
         left.occupiedSteps += static_cast<int>(car.moveCount == 0);
     }
-    car.flags &= static_cast<std::uint8_t>(~CarCanMove);
+    car.flags = static_cast<std::uint8_t>((car.flags & ~CarCanMove) | CarMovedIn);
     // A car counts once among the cars that moved, at its first move of the step.
     m_traffic.movedLastStep += static_cast<int>(car.moveCount == 0);
     ++car.moveCount;
@@ -174,13 +132,7 @@ void CSimulation::SubStep(int s) {
 // A car that came onto a sink leaves when its unit is next visited, whether or not it is ready:
 // its unit joins the units to visit.
 void CSimulation::TakeSinkArrivals() {
-    std::uint64_t* const visit = m_scratch.visit.data();
-    std::uint64_t* const sinkPending = m_cache.sinkPending.data();
-    const std::size_t words = m_scratch.visit.size();
-    for (std::size_t k = 0; k < words; ++k) {
-        visit[k] |= sinkPending[k];
-        sinkPending[k] = 0;
-    }
+    m_scratch.visit.TakeAll(m_cache.sinkPending);
 }
 
 // Every car with speed makes its slowing draw, even one that has already left, so that the draws
@@ -190,7 +142,7 @@ void CSimulation::Readiness(int s) {
     StepScratch& w = m_scratch;
     std::int32_t* const movers = m_cache.movers.data();
     std::int32_t* const readyCars = w.readyCars.data();
-    std::uint64_t* const visit = w.visit.data();
+    UnitSet& visit = w.visit;
     const std::uint32_t* const draws = w.draws.data();
     const std::int8_t* const gates = m_cache.gates.data();
     CarState* const cars = m_traffic.cars.data();
@@ -216,7 +168,7 @@ void CSimulation::Readiness(int s) {
         car.flags = static_cast<std::uint8_t>(flags | (isReady ? CarCanMove : 0));
         readyCars[ready] = i;
         ready += static_cast<int>(isReady);
-        SetBit(visit, unit, isReady);
+        visit.Add(unit, isReady);
     }
     m_cache.moverCount = kept;
     w.readyCount = ready;
@@ -230,14 +182,14 @@ void CSimulation::Requests() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
-    std::uint64_t* const requested = w.requested.data();
+    UnitSet& requested = w.requested;
     int places = w.requestPlaces;
     CarState* const cars = m_traffic.cars.data();
     const UnitLinks* const links = m_graph.links.data();
     const ExitTable* const exitTables = m_graph.exitTables.data();
     const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
-    const int visits = TakeBits(w.visit.data(), w.visit.size(), visitUnits);
+    const int visits = w.visit.Take(visitUnits, w.readyCount);
     for (int v = 0; v < visits; ++v) {
         if (v + 2 * Ahead < visits) {
             const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
@@ -247,22 +199,24 @@ void CSimulation::Requests() {
         if (v + Ahead < visits) {
             // The car there, and the unit it most likely asks for: the first of its unit's moves.
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
-            const int car = CarAtStart(units[soon].car);
+            const int car = units[soon].car;
             Prefetch(&cars[car < 0 ? noCar : car]);
             const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
             Prefetch(&units[target]);
         }
         if (v + Ahead / 2 < visits) {
             const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other = CarAtStart(units[static_cast<int>(soon) + links[soon].Step(0)].car);
+            const int other = units[static_cast<int>(soon) + links[soon].Step(0)].car;
             Prefetch(&cars[other < 0 ? noCar : other]);
         }
         const auto r = static_cast<std::size_t>(visitUnits[v]);
-        const int a = CarAtStart(units[r].car);
+        const int a = units[r].car;
         if (a < 0)
-            continue; // swapped away earlier in this loop
+            continue;
         CarState& car = cars[a];
         const std::uint8_t flags = car.flags;
+        if (flags & CarMovedIn)
+            continue; // the car there swapped places earlier in this loop
         if (flags & CarOnSink) {
             // Leaves the network here, whether or not it could move in this sub-step.
             LeaveNetwork(a, static_cast<int>(r));
@@ -301,8 +255,9 @@ void CSimulation::Requests() {
         // No road there: only in a network with connection errors. Nobody could serve it.
         if (t < 0 || units[t].requests == Vacated)
             continue;
-        // No car at T reads as the blank state past the last slot, which never faces back.
-        const int b = CarAtStart(units[t].car);
+        // No car at T reads as the blank state past the last slot, which never faces back; nor
+        // does a car that moved in during this sub-step, which cannot move again.
+        const int b = units[t].car;
         CarState& other = cars[b + ((b >> 31) & (noCar + 1))];
         if (FacesBack(other, exit)) {
             // Two cars that want each other's units change places at once; requests for
@@ -313,6 +268,9 @@ void CSimulation::Requests() {
             SetHeadingFrom(other, OppositeHeading(exit));
             units[r].requests = Vacated;
             units[t].requests = Vacated;
+            // Among the units asked for, so that the end of the sub-step clears them.
+            requested.Add(r);
+            requested.Add(static_cast<std::size_t>(t));
             continue;
         }
         // The request is made whether T is free or not: its car may move away in this sub-step.
@@ -324,7 +282,7 @@ void CSimulation::Requests() {
         requests[static_cast<std::size_t>(place) * 8 + static_cast<std::size_t>(count)] =
             static_cast<std::int16_t>(static_cast<int>(r) - t);
         state = RequestState(place, count + 1);
-        SetBit(requested, static_cast<std::size_t>(t));
+        requested.Add(static_cast<std::size_t>(t));
     }
     w.requestPlaces = places;
 }
@@ -342,44 +300,44 @@ void CSimulation::Resolution() {
     const CarState* const cars = m_traffic.cars.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     int passLength = 0;
+    // A pass writes the units it frees from the end of the other buffer downwards, so that the
+    // next pass, reading forwards, serves the last freed first.
     std::int32_t* queue = w.queue.data();
-    std::int32_t* insertions = w.visitUnits.data();
-    const int touched = TakeBits(w.requested.data(), w.requested.size(), touchedUnits);
+    std::int32_t* queueEnd = w.queue.data() + w.queue.size();
+    std::int32_t* spareEnd = w.visitUnits.data() + w.queue.size();
+    const int touched = w.requested.Take(touchedUnits, w.requestPlaces);
     w.touchedCount = touched;
     for (int k = 0; k < touched; ++k) {
         if (k + Ahead < touched)
             Prefetch(&units[touchedUnits[k + Ahead]]);
         const auto u = static_cast<std::size_t>(touchedUnits[k]);
         queue[passLength] = static_cast<std::int32_t>(u);
-        passLength += static_cast<int>((units[u].requests > 0) & (CarAtStart(units[u].car) < 0));
+        // Units with requests hold the car that stood there when the sub-step began, if any:
+        // only a swap brings a car onto a unit before the resolution, and it vacates the unit.
+        passLength += static_cast<int>((units[u].requests > 0) & (units[u].car < 0));
     }
-    bool fromTail = false;
+    // The unit of the first car waiting for that unit (the unit itself if none waits).
+    const auto firstAsker = [units, requests](std::size_t unit) {
+        const std::int32_t state = units[unit].requests;
+        return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
+    };
     while (passLength > 0) {
+        std::int32_t* const freed = spareEnd;
         int inserted = 0;
-        const auto at = [queue, passLength, fromTail](int q) {
-            return static_cast<std::size_t>(queue[fromTail ? passLength - 1 - q : q]);
-        };
-        // The unit of the first car waiting for that unit (the unit itself if none waits).
-        const auto firstAsker = [units, requests](std::size_t unit) {
-            const std::int32_t state = units[unit].requests;
-            return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
-        };
         for (int q = 0; q < passLength; ++q) {
             if (q + 2 * Ahead < passLength) {
-                const std::size_t later = at(q + 2 * Ahead);
+                const auto later = static_cast<std::size_t>(queue[q + 2 * Ahead]);
                 Prefetch(&units[later]);
                 Prefetch(&sinkHeadings[later]);
             }
-            if (q + Ahead < passLength) {
-                const std::size_t soon = at(q + Ahead);
-                Prefetch(&units[firstAsker(soon)]);
-            }
+            if (q + Ahead < passLength)
+                Prefetch(&units[firstAsker(static_cast<std::size_t>(queue[q + Ahead]))]);
             if (q + Ahead / 2 < passLength) {
-                const std::size_t soon = at(q + Ahead / 2);
-                const int asker = CarAtStart(units[firstAsker(soon)].car);
+                const int asker =
+                    units[firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2]))].car;
                 Prefetch(&cars[asker < 0 ? 0 : asker]);
             }
-            const auto u = at(q);
+            const auto u = static_cast<std::size_t>(queue[q]);
             std::int32_t& state = units[u].requests;
             int count = RequestCount(state);
             std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
@@ -387,29 +345,30 @@ void CSimulation::Resolution() {
                 // A draw modulo 1 is always 0, but it is still a draw.
                 const int k = DrawModulo(m_random.Next(), count);
                 const int n = static_cast<int>(u) + asked[k];
-                const int a = CarAtStart(units[static_cast<std::size_t>(n)].car);
-                if (a < 0) {
+                const int a = units[static_cast<std::size_t>(n)].car;
+                if (a < 0 || (cars[a].flags & CarMovedIn)) {
                     // That car has moved elsewhere: drop its request.
                     asked[k] = asked[count - 1];
                     --count;
                     continue;
                 }
                 MoveCar(n, static_cast<int>(u), a, cars[a].exit);
-                insertions[inserted] = n;
+                freed[-1 - inserted] = n;
                 inserted += static_cast<int>(units[n].requests > 0);
                 count = 0;
             }
             // Served, or every asker gone: the others are refused for this sub-step.
             state = 0;
         }
-        std::swap(queue, insertions);
+        queue = spareEnd - inserted;
+        std::swap(queueEnd, spareEnd);
         passLength = inserted;
-        fromTail = true;
     }
 }
 
 // Ready cars that did not move stay where they are and use up their patience, so that a car
-// blocked for long drops its exit and chooses again.
+// blocked for long drops its exit and chooses again. Every car that moved was ready: it stands
+// on its unit like the others from now on.
 void CSimulation::Patience() {
     CarState* const cars = m_traffic.cars.data();
     const std::int32_t* const readyCars = m_scratch.readyCars.data();
@@ -418,14 +377,13 @@ void CSimulation::Patience() {
         CarState& car = cars[readyCars[k]];
         const bool stayed = (car.flags & CarCanMove) != 0;
         const bool givesUp = stayed & (car.patience == 0);
-        car.flags &= static_cast<std::uint8_t>(~CarCanMove);
+        car.flags &= static_cast<std::uint8_t>(~(CarCanMove | CarMovedIn));
         car.patience = static_cast<std::int8_t>(givesUp ? 10 : car.patience - stayed);
         car.exit = givesUp ? std::int8_t{-1} : car.exit;
     }
 }
 
-// The cars that moved in now stand on their units, and the units of cars that left are freed;
-// the requests of the sub-step are forgotten.
+// The units of cars that left are freed; the requests of the sub-step are forgotten.
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
@@ -437,15 +395,6 @@ void CSimulation::EndSubStep() {
     }
     w.touchedCount = 0;
     w.requestPlaces = 0;
-    const std::span arrivals(w.arrivals.data(), static_cast<std::size_t>(w.arrivalCount));
-    for (std::size_t k = 0; k < arrivals.size(); ++k) {
-        if (k + Ahead < arrivals.size())
-            Prefetch(&units[arrivals[k + Ahead]]);
-        const auto u = static_cast<std::size_t>(arrivals[k]);
-        units[u].car = MovedInSlot(units[u].car);
-        units[u].requests = 0;
-    }
-    w.arrivalCount = 0;
     const CarState* const cars = m_traffic.cars.data();
     std::int32_t* const leaving = w.leaving.data();
     for (int k = 0; k < w.leaveNowCount; ++k) {

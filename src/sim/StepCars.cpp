@@ -6,13 +6,11 @@
 #include <climits>
 
 void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
-    const std::size_t words = (roads + 63) / 64;
     // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
     requestPlaces = 0;
-    visit.assign(words, 0);
-    requested.assign(words, 0);
-    arrivals.assign(roads, 0);
+    visit.Allocate(roads);
+    requested.Allocate(roads);
     // Room for what TakeBits writes past the last bit.
     visitUnits.assign(roads + 16, 0);
     touched.assign(roads + 16, 0);
@@ -20,13 +18,13 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     readyCars.assign(roads, 0);
     leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
-    readyCount = touchedCount = arrivalCount = leaveNowCount = leaveLaterCount = 0;
+    readyCount = touchedCount = leaveNowCount = leaveLaterCount = 0;
 }
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requests) + bytes(visit) + bytes(requested) +
-           bytes(arrivals) + bytes(visitUnits) + bytes(touched) + bytes(queue) +
+    return bytes(requests) + visit.Bytes() + requested.Bytes() +
+           bytes(visitUnits) + bytes(touched) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
 
@@ -42,7 +40,7 @@ void CSimulation::LeaveNetwork(int slot, int road) {
         ++m_traffic.sources[static_cast<std::size_t>(sink)].arrivedCount;
     if (m_counters != nullptr) {
         // Leaving without a move of the step: from the unit where the step found it.
-        ++m_counters[road].passages;
+        m_mostPassages = std::max(m_mostPassages, ++m_counters[road].passages);
         m_counters[road].occupiedSteps += static_cast<int>(car.moveCount == 0);
     }
     if (record.source >= 0 &&
@@ -64,13 +62,14 @@ void CSimulation::LeaveNetwork(int slot, int road) {
 }
 
 void CSimulation::TickLights() {
-    for (std::size_t l = 0; l < m_traffic.lights.size(); ++l) {
-        SimLight& light = m_traffic.lights[l];
-        const bool green = light.green;
-        light.Tick();
-        if (light.green != green)
-            UpdateGate(static_cast<int>(l));
-    }
+    m_cache.lights.Tick(m_traffic.lights, [this](int light) { UpdateGate(light); });
+    m_countdownsStale = !m_traffic.lights.empty();
+}
+
+void CSimulation::WriteCountdowns() const {
+    // The traffic is only const to the readers; the countdowns are what it holds anyway.
+    m_cache.lights.WriteCountdowns(const_cast<std::vector<SimLight>&>(m_traffic.lights));
+    m_countdownsStale = false;
 }
 
 void CSimulation::UpdateGate(int light) {
@@ -79,11 +78,12 @@ void CSimulation::UpdateGate(int light) {
         static_cast<std::size_t>(m_graph.lightUnitStart[static_cast<std::size_t>(light)]);
     const auto last =
         static_cast<std::size_t>(m_graph.lightUnitStart[static_cast<std::size_t>(light) + 1]);
+    // The limit's byte is the limit clamped to -128..127, and -128 stands for any lower limit:
+    // all of them mean "never" (-1) here.
+    const std::int8_t* const limits = m_graph.limitBytes.data();
     for (std::size_t k = first; k < last; ++k) {
         const auto r = static_cast<std::size_t>(m_graph.lightUnits[k]);
-        m_cache.gates[r] =
-            green ? static_cast<std::int8_t>(std::clamp(m_graph.roads[r].speedLimit, -1, 127))
-                  : std::int8_t{-1};
+        m_cache.gates[r] = green ? std::max(limits[r], std::int8_t{-1}) : std::int8_t{-1};
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sim/LightSchedule.h"
+#include "sim/UnitSet.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,8 +14,11 @@ struct StepCache {
     // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
     // (capped; a car never goes faster than 100) and its light (-1 while red).
     std::vector<std::int8_t> gates;
-    // Bitset over the road units: a car came onto a sink there and leaves when next visited.
-    std::vector<std::uint64_t> sinkPending;
+    // Units where a car came onto a sink and leaves when next visited.
+    UnitSet sinkPending;
+    // When each light changes next; the lights' countdowns in the traffic are written from it
+    // when read.
+    LightSchedule lights;
     // Slots of the cars with speed, array order, and the number of sub-steps of the next step.
     std::vector<std::int32_t> movers;
     int moverCount = 0;
@@ -29,11 +35,9 @@ struct StepScratch {
     // what the resolution reads lies close together: distances from the unit to the askers.
     std::vector<std::int16_t> requests;
     int requestPlaces = 0; // units given places in this sub-step
-    // Bitsets over the road units: units the request pass visits (a ready car, or one that
-    // leaves), and units asked for.
-    std::vector<std::uint64_t> visit;
-    std::vector<std::uint64_t> requested;
-    std::vector<std::int32_t> arrivals;   // units a car moved into
+    // Units the request pass visits (a ready car, or one that leaves), and units asked for.
+    UnitSet visit;
+    UnitSet requested;
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
     std::vector<std::int32_t> touched;    // units asked for
     // The pass being served; the units freed during the pass go into visitUnits, which is done
@@ -47,7 +51,6 @@ struct StepScratch {
     std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
     int readyCount = 0;
     int touchedCount = 0;
-    int arrivalCount = 0;
     int leaveNowCount = 0;
     int leaveLaterCount = 0;
 

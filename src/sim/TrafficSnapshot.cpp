@@ -28,10 +28,8 @@ void CounterCopy::Take(const CSimulation& sim, const CounterRequest& request) {
     elapsed = sim.Stats().time - sim.UnitCountersSince();
     top = 1;
     if (which == UnitCounterField::Passages) {
-        // No natural top: the busiest unit's rate, which needs every unit.
-        std::int64_t most = 0;
-        for (const UnitCounter& c : counters)
-            most = std::max(most, c.passages);
+        // No natural top: the busiest unit's rate.
+        const std::int64_t most = sim.MostPassages();
         top = std::max(static_cast<double>(most) / static_cast<double>(std::max<std::int64_t>(elapsed, 1)), 1e-9);
     }
     const double scale = (elapsed > 0 ? 1.0 / static_cast<double>(elapsed) : 0.0) / top;

@@ -24,6 +24,9 @@ struct CarState {
 inline constexpr std::uint8_t CarCanMove = 1;
 inline constexpr std::uint8_t CarOnSink = 2;   // no move offered for its heading: it leaves
 inline constexpr std::uint8_t CarDeparted = 4; // left the network (birthTime 0)
+// Moved onto its unit in the sub-step being run (never set between steps): the unit counts as
+// free for what stood there when the sub-step began.
+inline constexpr std::uint8_t CarMovedIn = 8;
 
 // What the step reads of a car only when it is born or leaves.
 struct CarRecord {

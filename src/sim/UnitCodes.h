@@ -8,16 +8,9 @@
 // write or read that form.
 
 // --- Car grid: one entry per road unit ----------------------------------------------------------
-// The car slot standing on the unit, NoCar, or, during a sub-step only, a car that moved in during
-// this sub-step: the unit counts as free for what was there when the sub-step began.
+// The car slot standing on the unit, or NoCar. A car that moved in during the sub-step being run
+// is marked on the car itself (CarMovedIn), not here.
 inline constexpr std::int32_t NoCar = -1;
-constexpr std::int32_t MovedInCode(int slot) { return -2 - slot; }
-constexpr bool IsMovedIn(std::int32_t entry) { return entry <= -2; }
-constexpr int MovedInSlot(std::int32_t entry) { return -2 - entry; }
-// The car that stood on the unit when the sub-step began and is still there, or NoCar.
-constexpr int CarAtStart(std::int32_t entry) { return std::max(entry, NoCar); }
-// Who stands on the unit now, whether it was there at the start or moved in since; NoCar if none.
-constexpr int CarNow(std::int32_t entry) { return IsMovedIn(entry) ? MovedInSlot(entry) : entry; }
 
 // --- Unit map: one entry per unit of the grid ---------------------------------------------------
 // The road index of a road unit (>= 0), NotRoad, or a unit of a road end that is not road itself

@@ -20,6 +20,12 @@ public:
     // stays (255 where the picture is transparent).
     const QRgb* Colours() const { return m_colours.data(); }
     const std::uint8_t* Keeps() const { return m_keeps.data(); }
+    // For each row, its first and last visible pixel (first > last for a row with none).
+    struct Span {
+        int first;
+        int last;
+    };
+    const Span* Spans() const { return m_spans.data(); }
     // The pixel last blended at each place (never a pixel of an opaque image at first), and
     // what it gave.
     QRgb* Under() { return m_under.data(); }
@@ -29,6 +35,7 @@ private:
     const SparsePicture& m_picture;
     std::vector<QRgb> m_colours;
     std::vector<std::uint8_t> m_keeps;
+    std::vector<Span> m_spans;
     std::vector<QRgb> m_under;
     std::vector<QRgb> m_result;
 };

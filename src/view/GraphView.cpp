@@ -44,6 +44,19 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
 
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.StartTick(); });
+    m_heatmapClock = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
+    m_heatmapCatchUp.setSingleShot(true);
+    connect(&m_heatmapCatchUp, &QTimer::timeout, this, [this] {
+        if (m_heatmap.IsOn() && m_sim.m_running && viewport()->isVisible()) {
+            m_heatmapSliceAt = m_heatmapClock();
+            m_heatmapRow = 0;
+            viewport()->repaint();
+        }
+    });
 
     SetCellSize(32);
     if (m_doc != nullptr) {
@@ -235,22 +248,51 @@ void CGraphView::RedrawNow() {
         }
         const QRegion changed =
             m_simFrame.Update(CurrentGeometry(), m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        // The heatmap's values change with every tick, also where no car moved, but slowly: the
-        // whole window is drawn again a few times a second, and in between, like the plain
-        // view, only where a car or a light changed (with the heatmap's values of this tick).
-        constexpr qint64 HeatmapRedrawMs = 250;
-        if (m_heatmap.IsOn() &&
-            (m_heatmapShort || !m_heatmapDrawn.isValid() || m_heatmapDrawn.elapsed() >= HeatmapRedrawMs)) {
-            m_heatmapDrawn.start();
-            m_heatmapShort = false;
-            viewport()->repaint();
-        } else if (!changed.isEmpty()) {
+        if (m_heatmap.IsOn())
+            RepaintWithHeatmap(changed);
+        else if (!changed.isEmpty())
             viewport()->repaint(changed);
-        }
         return;
     }
     m_networkDirty = true;
     viewport()->repaint();
+}
+
+// Where a car or a light changed, as the plain view, with this tick's values, and the rows of
+// the window due by the clock: those that were drawn longest ago.
+void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
+    const qint64 now = m_heatmapClock();
+    const QSize size = viewport()->size();
+    const int height = size.height();
+    // In whole bands of rows, the height the picture is put together in.
+    constexpr int Step = CSimFrame::ComposeRows;
+    int rows = height;
+    if (!m_heatmapShort && m_heatmapSliceAt >= 0 && now >= m_heatmapSliceAt) {
+        const qint64 due = (static_cast<qint64>(height) * (now - m_heatmapSliceAt) + HeatmapRedrawMs - 1) / HeatmapRedrawMs;
+        rows = static_cast<int>(std::min<qint64>(height, (due + Step - 1) / Step * Step));
+    }
+    m_heatmapSliceAt = now;
+    m_heatmapShort = false;
+    if (rows >= height || height <= 0) {
+        m_heatmapRow = 0;
+        m_heatmapCatchUp.stop();
+        viewport()->repaint();
+        return;
+    }
+    QRegion region = changed;
+    const int first = m_heatmapRow;
+    const int end = first + rows;
+    QRegion slice(0, first, size.width(), std::min(end, height) - first);
+    if (end > height)
+        slice += QRect(0, 0, size.width(), end - height);
+    // The legend's text follows the tick: drawn whole when the slice meets it.
+    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), CurrentGeometry(), m_sim.Traffic());
+    if (slice.intersects(legend))
+        slice += legend;
+    region += slice;
+    m_heatmapRow = end % height;
+    m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs));
+    viewport()->repaint(region);
 }
 
 void CGraphView::RefreshStatusPanes() {
@@ -259,7 +301,10 @@ void CGraphView::RefreshStatusPanes() {
     emit simulationChanged();
 }
 
-void CGraphView::RenderSimBackground() { m_simFrame.Invalidate(); }
+void CGraphView::RenderSimBackground() {
+    m_simFrame.Invalidate();
+    m_arrowHeadings.clear();
+}
 
 // The worker's thread asks; the tick is collected on the view's thread. A call still queued when
 // the view goes is dropped with it.

@@ -17,10 +17,12 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <cstdint>
 #include <vector>
 
 class CDoc;
@@ -75,6 +77,8 @@ public:
     // The road units [first, last) whose heatmap counts the overview reads from the run's
     // copy next (none: {0, 0}); from the next copy on.
     void SetOverviewRoads(std::pair<std::size_t, std::size_t> roads);
+    // The clock of the heatmap's rolling redraw, in milliseconds (tests set their own).
+    std::function<qint64()> m_heatmapClock;
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
     void SetCellSize(int size);
@@ -166,6 +170,8 @@ private:
     // Commands (GraphViewCommands.cpp)
     void OnRotate(int id);
     void OnZoom(int id);
+    // One zoom step when the command is enabled, without drawing; true if the zoom changed.
+    bool StepZoom(int id);
     void OnViewGrid();
     void OnViewErrors();
     void OnLogFile();
@@ -238,9 +244,22 @@ private:
     QRect m_underPreviewRect;
     // The picture while the simulation runs.
     CSimFrame m_simFrame;
+    // The arrow of each unit of the run (row by row), asked of the run the first time it is
+    // drawn: a zoom or a scroll draws the same arrows again. Cleared when a run is built.
+    std::vector<std::int8_t> m_arrowHeadings;
     CHeatmapOverlay m_heatmap;
-    // Since the heatmap was last drawn over the whole window.
-    QElapsedTimer m_heatmapDrawn;
+    // The heatmap's values change at every tick, also where no car moved, but slowly: each tick
+    // draws again a slice of the window's rows besides what changed, so that every row is drawn
+    // at least once per HeatmapRedrawMs, and each tick pays only its share.
+    static constexpr qint64 HeatmapRedrawMs = 250;
+    void RepaintWithHeatmap(const QRegion& changed);
+    // The window's next row of the rolling slices, and the clock's reading at the last slice
+    // (-1: none yet, the next tick draws the whole window).
+    int m_heatmapRow = 0;
+    qint64 m_heatmapSliceAt = -1;
+    // Draws the rest of the window once the ticks stop (pause, single step) in the middle of a
+    // round of slices.
+    QTimer m_heatmapCatchUp;
     // Part of the window was drawn without the heatmap's values (the copy did not reach it):
     // the next tick draws the whole window again.
     bool m_heatmapShort = false;

@@ -157,16 +157,23 @@ void CGraphView::OnGoToError(int direction) {
 }
 
 void CGraphView::OnZoom(int id) {
+    if (StepZoom(id))
+        RedrawNow();
+}
+
+bool CGraphView::StepZoom(int id) {
     CCmdUI ui(id);
     OnUpdateCommand(ui);
     if (!ui.m_enabled)
-        return;
+        return false;
     SetCellSize(m_cellSize + (id == ID_VIEW_ZOOMIN ? ZoomStep : -ZoomStep));
-    RedrawNow();
+    return true;
 }
 
 void CGraphView::OnViewGrid() {
     m_showGrid = !m_showGrid;
+    // The dots are part of a running simulation's background.
+    m_simFrame.Invalidate();
     RedrawNow();
 }
 
@@ -197,6 +204,7 @@ void CGraphView::SetHeatmap(HeatmapMeasure measure) {
     m_heatmap.SetMeasure(measure);
     WantCounters(CurrentGeometry());
     m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
+    m_heatmapSliceAt = -1; // the next tick draws the whole window
     viewport()->update();
     emit heatmapChanged();
 }

@@ -147,8 +147,10 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
         return;
     }
-    if (m_simFrame.HasBackground())
+    if (m_simFrame.HasBackground()) {
         m_simFrame.Release();
+        m_arrowHeadings = {};
+    }
     if (!EditFrameCurrent())
         RenderEditFrame(g);
     else
@@ -174,8 +176,18 @@ void CGraphView::DrawNetwork(CPixelCanvas& canvas, bool simBackground) {
         if (!sim.IsBuilt())
             return;
         const CTrafficPainter traffic(CViewResources::Instance(), m_unitSize, canvas.Scale());
-        traffic.PaintArrows(canvas, sim.UnitWidth(), sim.UnitHeight(),
-                            [&sim](int ux, int uy) { return sim.ArrowHeading(ux, uy); });
+        const int width = sim.UnitWidth();
+        const std::size_t units = static_cast<std::size_t>(width) * static_cast<std::size_t>(sim.UnitHeight());
+        constexpr std::int8_t Unknown = -2;
+        if (m_arrowHeadings.size() != units)
+            m_arrowHeadings.assign(units, Unknown);
+        traffic.PaintArrows(canvas, width, sim.UnitHeight(), [this, &sim, width](int ux, int uy) {
+            std::int8_t& heading = m_arrowHeadings[static_cast<std::size_t>(uy) * static_cast<std::size_t>(width) +
+                                                   static_cast<std::size_t>(ux)];
+            if (heading == Unknown)
+                heading = static_cast<std::int8_t>(sim.ArrowHeading(ux, uy));
+            return int{heading};
+        });
     } else if (m_showErrors) {
         m_painter.DrawErrors(canvas, m_doc->m_errors);
     }

@@ -24,6 +24,7 @@ void CGraphView::wheelEvent(QWheelEvent* event) {
     if (mods & Qt::ControlModifier) {
         m_zoomRest += delta.y() != 0 ? delta.y() : delta.x();
         const QPointF pointer = event->position();
+        bool zoomed = false;
         while (std::abs(m_zoomRest) >= Notch) {
             const int id = m_zoomRest > 0 ? ID_VIEW_ZOOMIN : ID_VIEW_ZOOMOUT;
             m_zoomRest -= m_zoomRest > 0 ? Notch : -Notch;
@@ -31,14 +32,17 @@ void CGraphView::wheelEvent(QWheelEvent* event) {
             const Point s = ScrollPosition();
             const double cellX = (pointer.x() + s.x) / before;
             const double cellY = (pointer.y() + s.y) / before;
-            OnCommand(id);
-            if (m_cellSize == before) {
+            // Drawn once, at the new zoom and its new scroll position.
+            if (!StepZoom(id) || m_cellSize == before) {
                 m_zoomRest = 0;
                 break;
             }
+            zoomed = true;
             horizontalScrollBar()->setValue(static_cast<int>(std::lround(cellX * m_cellSize - pointer.x())));
             verticalScrollBar()->setValue(static_cast<int>(std::lround(cellY * m_cellSize - pointer.y())));
         }
+        if (zoomed)
+            RedrawNow();
         return;
     }
     // Some platforms turn Shift+wheel into a sideways wheel themselves.

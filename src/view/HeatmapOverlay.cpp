@@ -236,12 +236,16 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
 void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region) {
     if (m_tint.graph == nullptr)
         return;
-    if (region.intersects(LegendBox(painter, m_tint.geometry, m_tint.elapsed)))
+    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed)))
         PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
 }
 
-QRect CHeatmapOverlay::LegendBox(const QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) const {
-    const QFontMetrics fm = painter.fontMetrics();
+QRect CHeatmapOverlay::LegendArea(const QFontMetrics& metrics, const FrameGeometry& g,
+                                  const TrafficSnapshot& traffic) const {
+    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed) : QRect();
+}
+
+QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g, std::int64_t elapsed) const {
     const int line = fm.height();
     const QString title = MeasureName(m_measure);
     const QString since = SinceText(elapsed);
@@ -259,7 +263,7 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
     const QString top = m_measure == HeatmapMeasure::Passages
                             ? QString::number(m_top, 'g', 3)
                             : QCoreApplication::translate("CHeatmapOverlay", "100 %");
-    const QRect box = LegendBox(painter, g, elapsed);
+    const QRect box = LegendBox(fm, g, elapsed);
     const int width = box.width();
     painter.setPen(QColor(0, 0, 0, 120));
     painter.setBrush(QColor(255, 255, 255, 225));

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CSimulation;
+class QFontMetrics;
 class QPainter;
 class QRegion;
 struct CounterCopy;
@@ -54,6 +55,9 @@ public:
     bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
     void Tint(QImage& target, QPoint offset, const QRect& window);
     void PaintLegendOver(QPainter& painter, const QRegion& region);
+    // Where the legend goes in the window (window pixels), drawn with the font `metrics`; empty
+    // when the copy holds no values to show.
+    QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic) const;
 
     // The colour of t in [0, 1] on the viridis scale (perceptually uniform).
     static QRgb Viridis(double t);
@@ -69,7 +73,7 @@ private:
     // False when nothing is to be drawn.
     bool Prepare(const TrafficSnapshot& traffic, std::int64_t& elapsed);
     static const std::array<QRgb, 256>& Tints();
-    QRect LegendBox(const QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed) const;
+    QRect LegendBox(const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed) const;
     void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
 
     HeatmapMeasure m_measure = HeatmapMeasure::None;

@@ -8,6 +8,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Qt's diagonal cross-hatch, one bit per pixel of its 8 x 8 tile.
@@ -51,6 +55,57 @@ inline void BlendRow(QRgb* dest, const SparsePicture::Pixel* p, const SparsePict
     }
 }
 
+// The rows the blend cache compares and copies are a picture's width (10 or 20 pixels): a
+// library call for each costs more than the pixels, and a frame makes more than a million. From 4
+// pixels on, the last 4 are taken at once, overlapping those before, instead of one by one.
+inline bool SameRow(const QRgb* a, const QRgb* b, int n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const auto differ4 = [a, b](int i) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        };
+        __m128i differ = differ4(n - 4);
+        for (int i = 0; i + 4 < n; i += 4)
+            differ = _mm_or_si128(differ, differ4(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xffff;
+    }
+#endif
+    QRgb differ = 0;
+    for (int i = 0; i < n; ++i)
+        differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
+// GCC at -O2 writes a plain loop a pixel at a time: four at a time here.
+inline void FillPixels(QRgb* dst, QRgb colour, int n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), c);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        dst[i] = colour;
+}
+
+inline void CopyShortRow(QRgb* dst, const QRgb* src, int n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4));
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), last);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
 } // namespace
 
 CPixelCanvas::CPixelCanvas(QImage& image, QPoint origin, int scale)
@@ -79,11 +134,8 @@ void CPixelCanvas::Fill(int x, int y, int w, int h, QRgb colour) {
     const int width = (right - left) * s;
     const QRgb c = Opaque(colour);
     const int rowEnd = (bottom - m_origin.y()) * s;
-    for (int row = (top - m_origin.y()) * s; row < rowEnd; ++row) {
-        QRgb* p = Row(row) + dx;
-        for (int i = 0; i < width; ++i)
-            p[i] = c;
-    }
+    for (int row = (top - m_origin.y()) * s; row < rowEnd; ++row)
+        FillPixels(Row(row) + dx, c, width);
 }
 
 void CPixelCanvas::FillHatch(int x, int y, int w, int h, QRgb fill, QRgb line) {
@@ -148,29 +200,29 @@ void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
     const int s = m_scale;
     const int px0 = (x - m_origin.x()) * s;
     const int py0 = (y - m_origin.y()) * s;
-    const QRect d = Device(QRect(x, y, (picture.width + s - 1) / s, (picture.height + s - 1) / s)) &
-                    QRect(px0, py0, picture.width, picture.height);
-    if (d.isEmpty())
+    // The picture's device pixels within the clip, clipped by hand: a frame blends a hundred
+    // thousand pictures.
+    const int left = std::max(px0, (m_clip.left() - m_origin.x()) * s);
+    const int right = std::min(px0 + picture.width, (m_clip.right() + 1 - m_origin.x()) * s) - 1;
+    const int top = std::max(py0, (m_clip.top() - m_origin.y()) * s);
+    const int bottom = std::min(py0 + picture.height, (m_clip.bottom() + 1 - m_origin.y()) * s) - 1;
+    if (left > right || top > bottom)
         return;
-    const SparsePicture::Pixel* pixels = picture.pixels.data();
     const QRgb* colours = cache.Colours();
     const std::uint8_t* keeps = cache.Keeps();
+    const CBlendCache::Span* spans = cache.Spans();
     QRgb* seen = cache.Under();
     QRgb* results = cache.Result();
-    for (int row = d.top(); row <= d.bottom(); ++row) {
+    for (int row = top; row <= bottom; ++row) {
         const auto r = static_cast<std::size_t>(row - py0);
-        const SparsePicture::Pixel* first = pixels + picture.rows[r];
-        const SparsePicture::Pixel* end = pixels + picture.rows[r + 1];
-        if (first == end)
-            continue;
-        const int x0 = std::max(px0 + first->x, d.left());
-        const int x1 = std::min(px0 + (end - 1)->x, d.right());
+        const int x0 = std::max(px0 + spans[r].first, left);
+        const int x1 = std::min(px0 + spans[r].last, right);
         if (x0 > x1)
             continue;
         const int n = x1 - x0 + 1;
         QRgb* dest = Row(row) + x0;
         const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(r) * picture.width + (x0 - px0);
-        if (std::memcmp(dest, seen + k, static_cast<std::size_t>(n) * sizeof(QRgb)) != 0) {
+        if (!SameRow(dest, seen + k, n)) {
             for (std::ptrdiff_t i = k; i < k + n; ++i) {
                 const QRgb v = dest[i - k];
                 if (v == seen[i])
@@ -180,7 +232,7 @@ void CPixelCanvas::Blend(CBlendCache& cache, int x, int y) {
                 results[i] = keep == 255 ? v : Opaque(keep == 0 ? colours[i] : colours[i] + ScaleChannels(v, keep));
             }
         }
-        std::memcpy(dest, results + k, static_cast<std::size_t>(n) * sizeof(QRgb));
+        CopyShortRow(dest, results + k, n);
     }
 }
 

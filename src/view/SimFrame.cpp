@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -177,8 +178,12 @@ void CSimFrame::Release() {
 QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& sim,
                           const BackgroundPainter& background) {
     if (!IsCurrent(geometry) || sim.lights.size() != m_lights.size()) {
-        m_geometry = geometry;
-        RenderAll(sim, background);
+        if (m_valid && ScrollBackground(geometry, background)) {
+            ReadTraffic(sim);
+        } else {
+            m_geometry = geometry;
+            RenderAll(sim, background);
+        }
         return QRegion(QRect(QPoint(0, 0), geometry.size));
     }
     std::fill(m_dirty.begin(), m_dirty.end(), std::uint8_t{0});
@@ -441,6 +446,78 @@ void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& b
     const QSize device = g.size * g.scale;
     if (m_background.size() != device)
         m_background = QImage(device, QImage::Format_RGB32);
+    RenderBackground(QRect(QPoint(0, 0), g.size), background);
+    ReadTraffic(sim);
+    m_valid = true;
+}
+
+void CSimFrame::RenderBackground(const QRect& window, const BackgroundPainter& background) {
+    const FrameGeometry& g = m_geometry;
+    const QRect visible = g.VisiblePicture();
+    // Band by band, the background filled and drawn while its rows are still in the cache.
+    CPixelCanvas under(m_background, g.origin, g.scale);
+    const qsizetype stride = m_background.bytesPerLine();
+    const int x0 = window.left() * g.scale;
+    const int width = window.width() * g.scale;
+    for (int top = window.top(); top <= window.bottom(); top += BandHeight) {
+        const int rows = std::min(BandHeight, window.bottom() + 1 - top);
+        for (int y = top * g.scale, end = (top + rows) * g.scale; y < end; ++y)
+            FillRow(reinterpret_cast<QRgb*>(m_background.bits() + static_cast<qsizetype>(y) * stride) + x0,
+                    g.window | 0xff000000u, width);
+        const QRect band = QRect(g.origin.x() + window.left(), g.origin.y() + top, window.width(), rows) & visible;
+        if (!band.isEmpty()) {
+            under.SetClip(band);
+            background(under);
+        }
+    }
+}
+
+bool CSimFrame::ScrollBackground(const FrameGeometry& geometry, const BackgroundPainter& background) {
+    FrameGeometry moved = geometry;
+    moved.origin = m_geometry.origin;
+    const QPoint d = geometry.origin - m_geometry.origin;
+    const QSize size = geometry.size;
+    if (!(moved == m_geometry) || std::abs(d.x()) >= size.width() || std::abs(d.y()) >= size.height() ||
+        m_background.size() != size * geometry.scale)
+        return false;
+    m_geometry = geometry;
+    // The pixels still in sight, row by row, in the order that reads each row before it is
+    // overwritten.
+    const int s = geometry.scale;
+    const int dx = d.x() * s;
+    const int dy = d.y() * s;
+    const int height = m_background.height();
+    const auto bytes = static_cast<std::size_t>(m_background.width() - std::abs(dx)) * sizeof(QRgb);
+    const qsizetype stride = m_background.bytesPerLine();
+    uchar* const bits = m_background.bits();
+    const qsizetype from = std::max(dx, 0) * static_cast<qsizetype>(sizeof(QRgb));
+    const qsizetype to = std::max(-dx, 0) * static_cast<qsizetype>(sizeof(QRgb));
+    const auto move = [&](int y) {
+        std::memmove(bits + static_cast<qsizetype>(y) * stride + to, bits + static_cast<qsizetype>(y + dy) * stride + from,
+                     bytes);
+    };
+    if (dy >= 0)
+        for (int y = 0; y < height - dy; ++y)
+            move(y);
+    else
+        for (int y = height - 1; y >= -dy; --y)
+            move(y);
+    // The strips brought into sight: the rows across the whole width, then the columns beside
+    // the rows kept.
+    const QRect rows = d.y() > 0 ? QRect(0, size.height() - d.y(), size.width(), d.y())
+                                 : QRect(0, 0, size.width(), -d.y());
+    const QRect kept = QRect(QPoint(0, 0), size) - QMargins(0, std::max(-d.y(), 0), 0, std::max(d.y(), 0));
+    const QRect columns = d.x() > 0 ? QRect(size.width() - d.x(), kept.top(), d.x(), kept.height())
+                                    : QRect(0, kept.top(), -d.x(), kept.height());
+    if (!rows.isEmpty())
+        RenderBackground(rows, background);
+    if (!columns.isEmpty())
+        RenderBackground(columns, background);
+    return true;
+}
+
+void CSimFrame::ReadTraffic(const TrafficSnapshot& sim) {
+    const FrameGeometry& g = m_geometry;
     const QRect visible = g.VisiblePicture();
     const CTrafficPainter traffic(m_resources, g.unitSize, g.scale);
     m_units = traffic.UnitsNear(visible, sim.unitWidth, sim.unitHeight);
@@ -452,26 +529,10 @@ void CSimFrame::RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& b
         m_lights.push_back(light.green ? 1 : 0);
     IndexLights(sim);
 
-    // Band by band, the background filled and drawn while its rows are still in the cache.
-    CPixelCanvas under(m_background, g.origin, g.scale);
-    const qsizetype stride = m_background.bytesPerLine();
-    for (int top = 0; top < g.size.height(); top += BandHeight) {
-        const int rows = std::min(BandHeight, g.size.height() - top);
-        for (int y = top * g.scale, end = (top + rows) * g.scale; y < end; ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(m_background.bits() + static_cast<qsizetype>(y) * stride), device.width(),
-                        g.window | 0xff000000u);
-        const QRect band = QRect(g.origin.x(), g.origin.y() + top, g.size.width(), rows) & visible;
-        if (!band.isEmpty()) {
-            under.SetClip(band);
-            background(under);
-        }
-    }
-
     m_blockColumns = (g.size.width() + BlockSize - 1) / BlockSize;
     m_blockRows = (g.size.height() + BlockSize - 1) / BlockSize;
     m_dirty.assign(static_cast<std::size_t>(m_blockColumns) * static_cast<std::size_t>(m_blockRows), 0);
     IndexBlocks();
-    m_valid = true;
 }
 
 // The cars in array order rather than unit by unit: one pass over the records instead of a
@@ -509,7 +570,10 @@ void CSimFrame::IndexLights(const TrafficSnapshot& sim) {
     }
     // The visible lights by the unit they stand on, each unit's in list order; those standing
     // outside the units in sight apart.
-    std::vector<std::int32_t> anchored(units + 1, 0);
+    // Kept between frames: a counter for each unit in sight is half a megabyte at 3840 x 2160,
+    // and a fresh one each time would be fresh memory, every page of it faulted in.
+    std::vector<std::int32_t>& anchored = m_lightCursor;
+    anchored.assign(units + 1, 0);
     m_strayLights.clear();
     const auto unitOf = [&](const SimLight& light) {
         return static_cast<std::size_t>(light.x - m_units.left()) * height +

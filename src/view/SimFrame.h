@@ -83,6 +83,15 @@ public:
 
 private:
     void RenderAll(const TrafficSnapshot& sim, const BackgroundPainter& background);
+    // Fills `window` (window pixels) of the background with the window colour and draws the
+    // network over its part within the picture, band by band.
+    void RenderBackground(const QRect& window, const BackgroundPainter& background);
+    // For a geometry that differs from the last one by its origin alone, by less than the
+    // window: the background still in sight moved by the scroll and the strips brought into sight
+    // drawn, as a whole render at the new origin would draw them. False (nothing done) otherwise.
+    bool ScrollBackground(const FrameGeometry& geometry, const BackgroundPainter& background);
+    // Everything drawn over the background, read afresh for the units now in sight.
+    void ReadTraffic(const TrafficSnapshot& sim);
     void ReadCars(const TrafficSnapshot& sim, std::vector<std::int8_t>& codes) const;
     void IndexLights(const TrafficSnapshot& sim);
     // Draws the lights meeting `r` (view pixels within the picture) in list order and every car
@@ -144,6 +153,7 @@ private:
     // m_lightsAnchored[m_lightAnchorStart[i]] to m_lightsAnchored[m_lightAnchorStart[i + 1]].
     std::vector<std::int32_t> m_lightAnchorStart;
     std::vector<std::int32_t> m_lightsAnchored;
+    std::vector<std::int32_t> m_lightCursor; // scratch of IndexLights
     std::vector<std::int32_t> m_strayLights; // visible, standing outside m_units
     // Blocks of BlockSize window pixels drawn again by the last tick, row by row.
     int m_blockColumns = 0;

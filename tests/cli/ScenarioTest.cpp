@@ -53,6 +53,16 @@ struct ScenarioRun {
     CSimulation sim;
 };
 
+// Every scenario must hold for each seed, not on average: `check` gets a fresh run per seed.
+template <class Check>
+void ForEachSeed(const CDoc& doc, Check check) {
+    for (const std::uint32_t seed : Seeds) {
+        SCOPED_TRACE(seed);
+        ScenarioRun run(doc, seed);
+        check(run);
+    }
+}
+
 // Watches which cars change unit from one step to the next. Only cars on the road before and
 // after a step count: a car born or gone during it has no move to compare.
 class CMoveCounter {
@@ -132,9 +142,7 @@ TEST(Scenarios, EveryCommittedCircuitLoadsWithoutConnectionErrors) {
 // crossroad still lets through nearly every car that comes.
 TEST(Scenarios, CrossroadLightsHoldQueuesThatClear) {
     const std::unique_ptr<CDoc> doc = LoadExample("crossroad.tfl");
-    for (const std::uint32_t seed : Seeds) {
-        SCOPED_TRACE(seed);
-        ScenarioRun run(*doc, seed);
+    ForEachSeed(*doc, [&](ScenarioRun& run) {
         run.Run(500);
         const SimStats start = run.sim.Stats();
         std::int64_t held = 0;
@@ -146,15 +154,13 @@ TEST(Scenarios, CrossroadLightsHoldQueuesThatClear) {
         const SimStats& end = run.sim.Stats();
         EXPECT_GE(double(held) / steps, 1.0);
         EXPECT_GE(end.arrived - start.arrived, (end.generated - start.generated) * 9 / 10);
-    }
+    });
 }
 
 // Every road end both sends and receives a fair part of the traffic, and nothing jams.
 // `minShare` is the smallest part of all arrivals that each road end must receive.
 void ExpectTrafficReachesEveryRoadEnd(const CDoc& doc, int warmUp, int steps, double minShare) {
-    for (const std::uint32_t seed : Seeds) {
-        SCOPED_TRACE(seed);
-        ScenarioRun run(doc, seed);
+    ForEachSeed(doc, [&](ScenarioRun& run) {
         run.Run(warmUp);
         const SimStats start = run.sim.Stats();
         std::vector<std::int64_t> arrivedBefore;
@@ -169,7 +175,7 @@ void ExpectTrafficReachesEveryRoadEnd(const CDoc& doc, int warmUp, int steps, do
             const std::int64_t here = run.sim.Sources()[i].arrivedCount - arrivedBefore[i];
             EXPECT_GE(double(here), minShare * double(arrived));
         }
-    }
+    });
 }
 
 TEST(Scenarios, TJunctionsSendCarsToEveryRoadEnd) {
@@ -213,16 +219,14 @@ TEST(Scenarios, GreenWaveShortensTripsByMoreThanATenth) {
 // 5 % of the cars on the road move in a step.
 TEST(Scenarios, GridlockLocksTheBlock) {
     const std::unique_ptr<CDoc> doc = LoadExample("gridlock.tfl");
-    for (const std::uint32_t seed : Seeds) {
-        SCOPED_TRACE(seed);
-        ScenarioRun run(*doc, seed);
+    ForEachSeed(*doc, [&](ScenarioRun& run) {
         run.Run(4500);
         CMoveCounter counter;
         for (int i = 0; i < 500; ++i)
             counter.Step(run);
         EXPECT_GT(run.sim.CarCount(), 100);
         EXPECT_LT(counter.MovingShare(), 0.05);
-    }
+    });
 }
 
 // At high demand the queue at the junction reaches back to both entrances, which refuse more
@@ -237,15 +241,13 @@ TEST(Scenarios, MergeRefusesBirthsUpstreamWhenBusy) {
         SCOPED_TRACE(c.birth);
         const std::unique_ptr<CDoc> doc =
             c.birth == MergeBirth ? LoadExample("merge.tfl") : FromData(MakeMergeExample(c.birth));
-        for (const std::uint32_t seed : Seeds) {
-            SCOPED_TRACE(seed);
-            ScenarioRun run(*doc, seed);
+        ForEachSeed(*doc, [&](ScenarioRun& run) {
             run.Run(3000);
             const SimStats& s = run.sim.Stats();
             const double refused = double(s.refused) / double(s.refused + s.generated);
             EXPECT_GE(refused, c.minRefused);
             EXPECT_LE(refused, c.maxRefused);
-        }
+        });
     }
 }
 
@@ -253,9 +255,7 @@ TEST(Scenarios, MergeRefusesBirthsUpstreamWhenBusy) {
 // and start again over and over.
 TEST(Scenarios, BottleneckObstacleMakesStopAndGo) {
     const std::unique_ptr<CDoc> doc = LoadExample("bottleneck.tfl");
-    for (const std::uint32_t seed : Seeds) {
-        SCOPED_TRACE(seed);
-        ScenarioRun run(*doc, seed);
+    ForEachSeed(*doc, [&](ScenarioRun& run) {
         run.Run(300);
         CMoveCounter free;
         for (int i = 0; i < 400; ++i)
@@ -268,7 +268,7 @@ TEST(Scenarios, BottleneckObstacleMakesStopAndGo) {
         EXPECT_LT(free.StoppedShare(), 0.03);
         EXPECT_GT(blocked.StoppedShare(), 0.30);
         EXPECT_GT(blocked.restarts, 20 * std::max<std::int64_t>(free.restarts, 1));
-    }
+    });
 }
 
 // The large city is built as data; it loads clean, and thousands of cars drive in it at once.
@@ -281,9 +281,7 @@ TEST(Scenarios, LargeCityRunsThousandsOfCars) {
     for (const auto& n : doc->m_nodes)
         crossroads += n->m_type == Crossroad ? 1 : 0;
     EXPECT_EQ(crossroads, 110 * 110);
-    for (const std::uint32_t seed : Seeds) {
-        SCOPED_TRACE(seed);
-        ScenarioRun run(*doc, seed);
+    ForEachSeed(*doc, [&](ScenarioRun& run) {
         run.Run(100);
         CMoveCounter counter;
         for (int i = 0; i < 20; ++i)
@@ -291,7 +289,7 @@ TEST(Scenarios, LargeCityRunsThousandsOfCars) {
         EXPECT_GT(run.sim.CarCount(), 1500);
         EXPECT_GT(run.sim.Stats().arrived, 0);
         EXPECT_GT(counter.MovingShare(), 0.5);
-    }
+    });
 }
 
 } // namespace

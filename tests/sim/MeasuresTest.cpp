@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -309,6 +310,61 @@ TEST(Measures_Unit, CountersTravelWithTheSavedTrafficAndTheStateFile) {
     EXPECT_FALSE(other.UnitCountersOn());
     sim.BuildUnitGraph(*doc);
     EXPECT_FALSE(sim.UnitCountersOn());
+}
+
+// The busiest unit's passages are kept as the run steps: they must equal a scan of every unit
+// after steps, after a step back to a saved traffic (whose counts are lower), after a state file
+// read into another simulation, and once counting starts again from 0.
+TEST(Measures_Unit, MostPassagesFollowsTheCountersThroughRestores) {
+    auto doc = MakeCityDoc(CityOptions{});
+    CMtRandom random(5);
+    CSimulation sim(random);
+    sim.BuildUnitGraph(*doc);
+    const auto scan = [](const CSimulation& s) {
+        std::int64_t most = 0;
+        for (const UnitCounter& c : s.UnitCounters())
+            most = std::max(most, c.passages);
+        return most;
+    };
+    EXPECT_EQ(sim.MostPassages(), 0);
+    for (int i = 0; i < 30; ++i)
+        sim.Step();
+    sim.SetUnitCounters(true);
+    for (int i = 0; i < 20; ++i)
+        sim.Step();
+    const TrafficState early = sim.SaveTraffic();
+    const std::int64_t earlyMost = scan(sim);
+    ASSERT_GT(earlyMost, 0);
+    for (int i = 0; i < 80; ++i) {
+        sim.Step();
+        ASSERT_EQ(sim.MostPassages(), scan(sim)) << "step " << i;
+    }
+    ASSERT_GT(sim.MostPassages(), earlyMost);
+
+    ASSERT_TRUE(sim.RestoreTraffic(early));
+    EXPECT_EQ(sim.MostPassages(), earlyMost);
+    sim.Step();
+    EXPECT_EQ(sim.MostPassages(), scan(sim));
+
+    const std::uint64_t digest = CircuitDigest(doc->ToCircuitData());
+    CMtRandom otherRandom(9);
+    CSimulation other(otherRandom);
+    other.BuildUnitGraph(*doc);
+    std::string error;
+    ASSERT_TRUE(ApplySimState(ReadSimState(WriteSimState(sim, random, {digest, 5})), digest, other, otherRandom,
+                              error))
+        << error;
+    EXPECT_EQ(other.MostPassages(), scan(sim));
+
+    sim.SetUnitCounters(false);
+    EXPECT_EQ(sim.MostPassages(), 0);
+    sim.SetUnitCounters(true);
+    EXPECT_EQ(sim.MostPassages(), 0);
+    for (int i = 0; i < 10; ++i)
+        sim.Step();
+    EXPECT_EQ(sim.MostPassages(), scan(sim));
+    sim.BuildUnitGraph(*doc);
+    EXPECT_EQ(sim.MostPassages(), 0);
 }
 
 TEST(Measures_Csv, HeatmapGoesRowByRowAndSeriesKeepsSixDigits) {

@@ -75,10 +75,12 @@ TEST(CRunHistory, BackThenForwardGivesTheStatesAndLinesOfAStraightRun) {
         const char* name;
         int interval;
         std::size_t budget;
+        bool spares = false; // readied before every tick, as a window waiting for its worker does
     };
     for (const Case& c : {Case{"snapshot every tick", 1, CRunHistory::DefaultBudgetBytes},
                           Case{"every 12 steps or more", 12, CRunHistory::DefaultBudgetBytes},
-                          Case{"every 4 steps or more, budget of a few", 4, 250'000}}) {
+                          Case{"every 4 steps or more, budget of a few", 4, 250'000},
+                          Case{"every tick into readied spares", 1, CRunHistory::DefaultBudgetBytes, true}}) {
         SCOPED_TRACE(c.name);
         HistoryRun run(*doc, 99, c.budget);
         run.history.SetSnapshotInterval(c.interval);
@@ -89,6 +91,8 @@ TEST(CRunHistory, BackThenForwardGivesTheStatesAndLinesOfAStraightRun) {
                     run.history.Obstacles().count(run.sim.Stats().time) == 0)
                     run.history.AddObstacles(2);
                 ASSERT_EQ(StateText(run.sim, run.random), straight.startStates[done]) << done;
+                if (c.spares)
+                    run.history.PrepareSpare();
                 ASSERT_EQ(run.history.Tick(TickSteps(done)).logLine, straight.lines[done]) << done;
             }
         };
@@ -206,6 +210,32 @@ TEST(CRunHistory, SnapshotSizeCountsTheUnitCounters) {
     const std::size_t counted = TakeSnapshot(run.sim, run.random).Bytes();
     EXPECT_GE(counted - plain,
               static_cast<std::size_t>(run.sim.ActiveUnitCount()) * sizeof(UnitCounter));
+}
+
+// A spare readied while the history grows takes the next snapshot in its own memory, which the
+// thread taking it then need not fault in; with the budget about full none is readied (the
+// snapshots let go of serve instead).
+TEST(CRunHistory, APreparedSpareTakesTheNextSnapshotInItsOwnMemory) {
+    auto doc = City(3);
+    HistoryRun run(*doc, 3);
+    run.history.SetSnapshotInterval(1);
+    for (int i = 0; i < 10; ++i)
+        run.history.Tick(5);
+    run.history.PrepareSpare();
+    const std::shared_ptr<SimSnapshot> spare = run.history.TakeSpare();
+    ASSERT_NE(spare, nullptr);
+    const CarState* memory = spare->traffic.cars.data();
+    TakeSnapshot(run.sim, run.random, *spare);
+    EXPECT_EQ(spare->traffic.cars.data(), memory);
+    HistoryRun other(*doc, 3);
+    ASSERT_TRUE(RestoreSnapshot(other.sim, other.random, *spare));
+    EXPECT_EQ(StateText(other.sim, other.random), StateText(run.sim, run.random));
+
+    HistoryRun tight(*doc, 3, /*budget: full with one snapshot*/ 1);
+    tight.history.SetSnapshotInterval(1);
+    tight.history.Tick(5);
+    tight.history.PrepareSpare();
+    EXPECT_EQ(tight.history.TakeSpare(), nullptr);
 }
 
 TEST(CRunHistory, ResetReplaysTheSameRunFromTimeZero) {

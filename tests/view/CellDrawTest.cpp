@@ -32,17 +32,20 @@ private slots:
         const QImage img = f.Grab();
         const StateColours& c = Colours[Unselected];
         // Left wall: 2 line pixels then 1 edge pixel inside; right and bottom mirrored.
-        QCOMPARE(Px(img, 64, 80), c.line);
-        QCOMPARE(Px(img, 65, 80), c.line);
-        QCOMPARE(Px(img, 66, 80), c.edge);
-        QCOMPARE(Px(img, 95, 80), c.line);
-        QCOMPARE(Px(img, 94, 80), c.line);
-        QCOMPARE(Px(img, 93, 80), c.edge);
-        QCOMPARE(Px(img, 80, 95), c.line);
-        QCOMPARE(Px(img, 80, 94), c.line);
-        QCOMPARE(Px(img, 80, 93), c.edge);
-        // The open side: a 1-pixel joint.
-        QCOMPARE(Px(img, 80, 64), c.edge);
+        const QString wrong = PixelMismatches(img, {
+            {64, 80, c.line},
+            {65, 80, c.line},
+            {66, 80, c.edge},
+            {95, 80, c.line},
+            {94, 80, c.line},
+            {93, 80, c.edge},
+            {80, 95, c.line},
+            {80, 94, c.line},
+            {80, 93, c.edge},
+            // The open side: a 1-pixel joint.
+            {80, 64, c.edge},
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         int fill = 0;
         int line = 0;
         for (int y = 68; y < 93; ++y) { // the error frame of the open side ends at y = 67
@@ -80,22 +83,25 @@ private slots:
         }
         const QImage img = f.Grab();
         const StateColours& c = Colours[state];
-        QCOMPARE(Px(img, 80, 80), c.fill);
-        QCOMPARE(Px(img, 64, 80), c.line); // left wall
-        QCOMPARE(Px(img, 66, 80), c.edge);
-        QCOMPARE(Px(img, 80, 95), c.line); // bottom wall
-        QCOMPARE(Px(img, 80, 93), c.edge);
-        QCOMPARE(Px(img, 80, 64), c.edge); // joint up
-        QCOMPARE(Px(img, 80, 65), c.fill);
-        QCOMPARE(Px(img, 95, 80), c.edge); // joint right
-        QCOMPARE(Px(img, 94, 80), c.fill);
-        // The corner post: 2 x 2 in the line colour framed by the edge colour on its inner sides.
-        QCOMPARE(Px(img, 94, 64), c.line);
-        QCOMPARE(Px(img, 95, 65), c.line);
-        QCOMPARE(Px(img, 93, 64), c.edge);
-        QCOMPARE(Px(img, 93, 66), c.edge);
-        QCOMPARE(Px(img, 95, 66), c.edge);
-        QCOMPARE(Px(img, 90, 70), c.fill);
+        const QString wrong = PixelMismatches(img, {
+            {80, 80, c.fill},
+            {64, 80, c.line}, // left wall
+            {66, 80, c.edge},
+            {80, 95, c.line}, // bottom wall
+            {80, 93, c.edge},
+            {80, 64, c.edge}, // joint up
+            {80, 65, c.fill},
+            {95, 80, c.edge}, // joint right
+            {94, 80, c.fill},
+            // The corner post: 2 x 2 in the line colour framed by the edge colour on its inner sides.
+            {94, 64, c.line},
+            {95, 65, c.line},
+            {93, 64, c.edge},
+            {93, 66, c.edge},
+            {95, 66, c.edge},
+            {90, 70, c.fill},
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // An error on the top side of cell (2, 3) is framed by (60, 92, 100, 100); the frame goes
@@ -123,15 +129,18 @@ private slots:
         ViewFixture f(20, 20, QSize(700, 300));
         QVERIFY(f.Add(Crossroad, 5, 5));
         QImage img = f.Grab();
-        QCOMPARE(Px(img, 0, 0), Dot);
-        QCOMPARE(Px(img, 31, 31), Dot);
-        QCOMPARE(Px(img, 32, 32), Dot);
-        QCOMPARE(Px(img, 33, 33), White);
-        QCOMPARE(Px(img, 639, 32), Dot);
-        QCOMPARE(Px(img, 640, 32), White);
-        QCOMPARE(Px(img, 176, 176), White); // corner cell (5, 5) has no road
-        QCOMPARE(Px(img, 191, 191), Dot);
-        QCOMPARE(Px(img, 208, 160), Colours[Unselected].edge); // joint on top of branch (6, 5)
+        const QString wrong = PixelMismatches(img, {
+            {0, 0, Dot},
+            {31, 31, Dot},
+            {32, 32, Dot},
+            {33, 33, White},
+            {639, 32, Dot},
+            {640, 32, White},
+            {176, 176, White}, // corner cell (5, 5) has no road
+            {191, 191, Dot},
+            {208, 160, Colours[Unselected].edge}, // joint on top of branch (6, 5)
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
         QVERIFY(f.view->OnCommand(ID_VIEW_GRID));
         img = f.Grab();

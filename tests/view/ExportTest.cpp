@@ -20,11 +20,7 @@ QImage ReadPng(const QString& path) {
 
 // A small city; for editing, a dangling road end (an error frame) and a selected node.
 std::unique_ptr<CDoc> MakeCircuit(bool editing = true) {
-    CityOptions options;
-    options.columns = 2;
-    options.rows = 2;
-    options.roadLength = 2;
-    std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+    std::unique_ptr<CDoc> doc = SmallCity(2, 2, 2);
     if (!editing)
         return doc;
     CNode end;
@@ -67,12 +63,9 @@ private slots:
         std::unique_ptr<CDoc> doc = MakeCircuit(!running);
         QVERIFY(doc);
         QCOMPARE(doc->m_errors.empty(), running);
-        CMtRandom random(3);
-        CEditTools tools;
-        CGraphView view(doc.get(), tools, random);
-        view.resize(420, 330);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownView onScreen(doc.get(), QSize(420, 330), 3);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
         view.SetCellSize(cellSize);
         if (running) {
             QVERIFY(view.OnCommand(ID_SIM_RUN));
@@ -112,17 +105,10 @@ private slots:
     }
     void heatmapBeyondTheWindowsCopy() {
         QFETCH(int, measure);
-        CityOptions options;
-        options.columns = 12;
-        options.rows = 12;
-        options.roadLength = 2;
-        const std::unique_ptr<CDoc> doc = MakeCityDoc(options);
-        CMtRandom random(3);
-        CEditTools tools;
-        CGraphView view(doc.get(), tools, random);
-        view.resize(420, 330);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const std::unique_ptr<CDoc> doc = SmallCity(12, 12, 2);
+        ShownView onScreen(doc.get(), QSize(420, 330), 3);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
         view.SetCellSize(32);
         view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
         QVERIFY(view.OnCommand(ID_SIM_RUN));
@@ -167,12 +153,9 @@ private slots:
         QVERIFY(doc);
         if (!running)
             doc->ResizeGrid(12, 22);
-        CMtRandom random(3);
-        CEditTools tools;
-        CGraphView view(doc.get(), tools, random);
-        view.resize(400, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownView onScreen(doc.get(), QSize(400, 300), 3);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
         view.SetCellSize(60);
         QVERIFY(view.m_pixelHeight > 512);
         if (running) {

@@ -105,6 +105,24 @@ private slots:
         QCOMPARE(Px(f.Grab(), 64, 80), Rgb(192, 0, 0));
     }
 
+    // The grid's dots belong to the running picture's background: turned off during a run, they
+    // go at once and stay gone in what a later scroll brings into sight.
+    void gridToggledDuringRun() {
+        Runnable f;
+        f.Run();
+        const QImage withDots = f.Grab();
+        const QPoint dot(32 * 6, 32 * 6); // a grid corner away from the road
+        QCOMPARE(Px(withDots, dot.x(), dot.y()), GridDotColour & 0xffffffu);
+        QVERIFY(f.view->OnCommand(ID_VIEW_GRID));
+        const QImage without = f.Grab();
+        QVERIFY(Px(without, dot.x(), dot.y()) != (GridDotColour & 0xffffffu));
+        f.Scroll(0, 20);
+        const QImage scrolled = f.Grab();
+        static_cast<ISimHost&>(*f.view).RenderSimBackground();
+        QCOMPARE(scrolled, f.Grab());
+        QVERIFY(f.view->OnCommand(ID_VIEW_GRID));
+    }
+
     // Ticks redraw only the squares where lights and cars changed and copy only those parts to
     // the window; the result, in the frame and in the window, is the picture a full redraw
     // gives, also at the smallest zoom where cars overlap. Every car shows in its colour.
@@ -112,11 +130,7 @@ private slots:
     // is that of ticks run one after the other on one thread; paused in the middle of a tick, the
     // window shows where the run stopped.
     void timerTicksStepOnTheWorker() {
-        CityOptions options;
-        options.columns = 3;
-        options.rows = 2;
-        options.roadLength = 3;
-        std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        std::unique_ptr<CDoc> doc = SmallCity(3, 2, 3);
         QVERIFY(doc);
         QTemporaryDir dir;
         CMtRandom random(7);
@@ -168,19 +182,11 @@ private slots:
     }
     void ticksMatchFullRedraw() {
         QFETCH(int, cellSize);
-        CityOptions options;
-        options.columns = 3;
-        options.rows = 2;
-        options.roadLength = 3;
-        std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        std::unique_ptr<CDoc> doc = SmallCity(3, 2, 3);
         QVERIFY(doc);
-        CMtRandom random(7);
-        CEditTools tools;
-        CGraphView view(doc.get(), tools, random);
-        view.resize(380, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(view.testAttribute(Qt::WA_Mapped));
+        ShownView onScreen(doc.get(), QSize(380, 300), 7);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
         view.SetCellSize(cellSize);
         QVERIFY(view.OnCommand(ID_SIM_RUN));
         view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
@@ -225,6 +231,68 @@ private slots:
         QVERIFY(seen > 10);
     }
 
+    // A scroll during a run moves the background already drawn and draws only what comes into
+    // sight: the window then shows what a whole redraw at the new position shows, and so does the
+    // next tick. Offsets within a cell, of several cells, beyond the window (drawn anew), on
+    // either axis and both, at the overlapping unit size 8 and at unit size 10.
+    void scrollMatchesWholeRedraw_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("within a cell") << 16 << QPoint(5, 3);
+        QTest::newRow("within a cell, back") << 20 << QPoint(-7, -2);
+        QTest::newRow("cells, both axes") << 16 << QPoint(3 * 16, -2 * 16);
+        QTest::newRow("across only") << 20 << QPoint(-61, 0);
+        QTest::newRow("down only") << 16 << QPoint(0, 37);
+        QTest::newRow("beyond the window across") << 16 << QPoint(220, 9);
+        QTest::newRow("beyond the window, both") << 20 << QPoint(-130, 150);
+    }
+    void scrollMatchesWholeRedraw() {
+        QFETCH(int, cellSize);
+        QFETCH(QPoint, offset);
+        std::unique_ptr<CDoc> doc = SmallCity(5, 4, 3);
+        QVERIFY(doc);
+        ShownView onScreen(doc.get(), QSize(200, 150), 7);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
+        view.SetCellSize(cellSize);
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        view.horizontalScrollBar()->setValue(130);
+        view.verticalScrollBar()->setValue(120);
+        for (int i = 0; i < 30; ++i)
+            view.Sim().OnTimer(1);
+        view.viewport()->repaint();
+        const QSize window = view.viewport()->size();
+        view.horizontalScrollBar()->setValue(130 + offset.x());
+        view.verticalScrollBar()->setValue(120 + offset.y());
+        QCOMPARE(view.ScrollPosition().x, 130 + offset.x());
+        QCOMPARE(view.ScrollPosition().y, 120 + offset.y());
+        QCOMPARE(view.viewport()->size(), window);
+        ISimHost& host = view;
+        const auto fresh = [&] {
+            const QImage shown = view.viewport()->grab().toImage();
+            host.RenderSimBackground();
+            host.RedrawNow();
+            return std::pair(shown, view.viewport()->grab().toImage());
+        };
+        view.viewport()->repaint();
+        const QImage scrolledWindow = WindowPixels(view);
+        const auto [scrolled, whole] = fresh();
+        QCOMPARE(scrolled, whole);
+        QCOMPARE(scrolledWindow, whole);
+
+        // Scrolled back, and a tick later: the traffic of the units now in sight.
+        view.horizontalScrollBar()->setValue(130);
+        view.verticalScrollBar()->setValue(120);
+        view.viewport()->repaint();
+        view.Sim().OnTimer(1);
+        const QImage tickedWindow = WindowPixels(view);
+        const auto [ticked, again] = fresh();
+        QCOMPARE(ticked, again);
+        QCOMPARE(tickedWindow, again);
+        QVERIFY(view.Sim().m_sim.CarCount() > 10);
+    }
+
     void heatmapBlendedIntoBandsAsThePainterDrawsIt_data() {
         QTest::addColumn<int>("measure");
         QTest::addColumn<int>("scale");
@@ -244,11 +312,7 @@ private slots:
         QFETCH(int, scale);
         QFETCH(QPoint, origin);
         QFETCH(bool, partCopied);
-        CityOptions options;
-        options.roadLength = 2;
-        options.columns = 4;
-        options.rows = 4;
-        const std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        const std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
         CMtRandom random(7);
         CSimulation sim(random);
         sim.BuildUnitGraph(*doc);
@@ -298,6 +362,45 @@ private slots:
                                      static_cast<std::size_t>(base.bytesPerLine())) == 0,
                          qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
         }
+    }
+
+    // With the heatmap a tick draws again, besides what changed, a slice of the window's rows
+    // by the clock: right after a tick rows drawn with older values remain, and once the slices
+    // have gone round the window, with the values unchanged, the window is what a whole redraw
+    // draws (legend included), at a zoom where units and bands of rows do not line up.
+    void heatmapRedrawnInRollingSlices_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<int>("measure");
+        QTest::newRow("occupancy, cell 20") << 20 << int(HeatmapMeasure::Occupancy);
+        QTest::newRow("passages, cell 32") << 32 << int(HeatmapMeasure::Passages);
+    }
+    void heatmapRedrawnInRollingSlices() {
+        QFETCH(int, cellSize);
+        QFETCH(int, measure);
+        std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
+        ShownView onScreen(doc.get(), QSize(380, 300), 5);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
+        qint64 now = 0;
+        view.m_heatmapClock = [&now] { return now; };
+        view.SetCellSize(cellSize);
+        view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        for (int i = 0; i < 30; ++i) {
+            now += 10; // a slice of 12 rows, 16 as bands go
+            view.Sim().OnTimer(1);
+        }
+        const QImage stale = WindowPixels(view);
+        const QImage whole = view.viewport()->grab().toImage();
+        QVERIFY(!stale.isNull());
+        QVERIFY(stale != whole);
+        ISimHost& host = view;
+        for (int i = 0; i < 5; ++i) {
+            now += 50;
+            host.RedrawNow();
+        }
+        QCOMPARE(WindowPixels(view), whole);
     }
 
     // During a run the left button does nothing but with the hand.

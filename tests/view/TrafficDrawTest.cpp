@@ -202,6 +202,60 @@ private slots:
                 QCOMPARE(Px(partial, x, y), Px(whole, x, y));
     }
 
+    // A scroll moves the background already drawn and draws the strips brought into sight: the
+    // frame is then the one a fresh render at the new origin gives, in device pixels at both
+    // scales, also where the window reaches past the picture's edge.
+    void scrolledFrameMatchesFreshRender_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QPoint>("to");
+        QTest::newRow("x1 within a unit") << 1 << QPoint(16, 9);
+        QTest::newRow("x2 within a unit") << 2 << QPoint(10, 4);
+        QTest::newRow("x2 units, both axes") << 2 << QPoint(45, -11);
+        QTest::newRow("x2 back, past the left edge") << 2 << QPoint(-15, 30);
+        QTest::newRow("x1 beyond the window") << 1 << QPoint(200, 7);
+    }
+    void scrolledFrameMatchesFreshRender() {
+        QFETCH(int, scale);
+        QFETCH(QPoint, to);
+        constexpr int Units = 24;
+        FrameGeometry g;
+        g.origin = QPoint(13, 7);
+        g.size = QSize(150, 110);
+        g.scale = scale;
+        g.unitSize = 8;
+        g.picture = QSize(Units * 8, Units * 8);
+        g.window = Rgb(200, 210, 220);
+        // A colour for every view pixel, so that a pixel moved by the wrong amount shows.
+        const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
+            const QRect c = canvas.Clip();
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                for (int x = c.left(); x <= c.right(); ++x)
+                    canvas.Fill(x, y, 1, 1, Rgb(x % 256, y % 256, (x + y) % 7 * 30));
+        };
+        TrafficSnapshot sim;
+        sim.unitWidth = Units;
+        sim.unitHeight = Units;
+        for (int ux = 0; ux < Units; ++ux)
+            for (int uy = 0; uy < Units; ++uy)
+                if ((ux * 5 + uy * 3) % 7 < 3)
+                    sim.cars.push_back({static_cast<std::uint16_t>(ux), static_cast<std::uint16_t>(uy),
+                                        static_cast<std::uint8_t>((ux + uy) % 7)});
+        sim.lights.push_back({4, 5, 1, true, 0, 0, 0});
+        const auto paint = [&](CSimFrame& frame, const FrameGeometry& at) {
+            QImage image(at.size * scale, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            frame.Paint(image, QPoint(0, 0), frame.Update(at, sim, background));
+            return image;
+        };
+        CSimFrame scrolled(CViewResources::Instance());
+        paint(scrolled, g);
+        FrameGeometry moved = g;
+        moved.origin += to;
+        const QImage afterScroll = paint(scrolled, moved);
+        CSimFrame fresh(CViewResources::Instance());
+        QCOMPARE(afterScroll, paint(fresh, moved));
+    }
+
     // A frame put together row by row, band by band through the buffer, or drawn plainly (the
     // background, the lights in list order, the cars column by column) gives the same pixels:
     // after a new background and after a tick that moved cars and turned lights, at the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Doc.h"
+#include "support/CityBuilder.h"
 #include "sim/Random.h"
 #include "view/CommandIds.h"
 #include "view/DocCommands.h"
@@ -9,9 +10,12 @@
 #include "view/ViewShell.h"
 
 #include <QImage>
+#include <QString>
 #include <QScrollBar>
 #include <QTest>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +86,50 @@ inline QPoint CellPoint(int x, int y, int dx = 0, int dy = 0) { return {x * 32 +
 
 inline QRgb Px(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffffu; }
 inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xffffffu; }
+
+// A city of `columns` x `rows` crossroads joined by straight roads of `roadLength` cells.
+inline std::unique_ptr<CDoc> SmallCity(int columns, int rows, int roadLength) {
+    CityOptions options;
+    options.columns = columns;
+    options.rows = rows;
+    options.roadLength = roadLength;
+    return MakeCityDoc(options);
+}
+
+// A view of a document it does not own, with its own generator, shown in a window of `size`.
+struct ShownView {
+    ShownView(CDoc* doc, QSize size, std::uint32_t seed) : random(seed), view(doc, tools, random) {
+        view.resize(size);
+        view.show();
+    }
+    // True once the window is on screen and mapped, so that its pictures can be grabbed.
+    bool Ready() {
+        return QTest::qWaitForWindowExposed(&view) &&
+               QTest::qWaitFor([this] { return view.testAttribute(Qt::WA_Mapped); });
+    }
+
+    CMtRandom random;
+    CEditTools tools;
+    CGraphView view;
+};
+
+struct ExpectedPixel {
+    int x;
+    int y;
+    QRgb rgb;
+};
+
+// One line per pixel of `image` that is not the expected colour, so that a failing check shows
+// every wrong pixel at once; empty when all match.
+inline QString PixelMismatches(const QImage& image, std::initializer_list<ExpectedPixel> expected) {
+    QString wrong;
+    for (const ExpectedPixel& e : expected) {
+        if (const QRgb got = Px(image, e.x, e.y); got != e.rgb)
+            wrong += QString("pixel %1,%2: %3, expected %4\n")
+                         .arg(e.x).arg(e.y).arg(got, 6, 16, QChar('0')).arg(e.rgb, 6, 16, QChar('0'));
+    }
+    return wrong;
+}
 
 // Records what the view asks of the shell.
 class RecordingShell : public IViewShell {
