@@ -9,6 +9,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
     requestPlaces = 0;
+    firstPlace = 1;
     visit.Allocate(roads);
     requested.Allocate(roads);
     // Room for what TakeBits writes past the last bit.
@@ -18,7 +19,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     readyCars.assign(roads, 0);
     leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
-    readyCount = touchedCount = leaveNowCount = leaveLaterCount = 0;
+    readyCount = leaveNowCount = leaveLaterCount = 0;
 }
 
 std::size_t StepScratch::Bytes() const {
