@@ -196,7 +196,8 @@ void CSimulation::Requests() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
-    UnitSet& requested = w.requested;
+    UnitSet& requestedFree = w.requestedFree;
+    int freeRequested = 0;
     const RequestStates states = CurrentRequestStates(w);
     int places = w.firstPlace; // the next place to give out
     CarState* const cars = m_traffic.cars.data();
@@ -292,9 +293,13 @@ void CSimulation::Requests() {
         state = states.Added(state, places);
         places += static_cast<int>(firstRequest);
         requests[states.Last(state)] = static_cast<std::int16_t>(static_cast<int>(r) - t);
-        requested.Add(static_cast<std::size_t>(t));
+        // A unit free now is still free when the resolution begins (a swap only exchanges two
+        // cars): the first pass serves these. One with a car waits until its car moves away.
+        requestedFree.Add(static_cast<std::size_t>(t), b < 0);
+        freeRequested += static_cast<int>(firstRequest & (b < 0));
     }
     w.requestPlaces = places - w.firstPlace;
+    w.freeRequested = freeRequested;
 }
 
 // Free units asked for take one of the cars asking, chosen at random with equal chances; a unit
@@ -306,29 +311,18 @@ void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     const std::int16_t* const requests = w.requests.data();
-    std::int32_t* const touchedUnits = w.touched.data();
     CarState* const cars = m_traffic.cars.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     UnitSet::Adder sinkPending = m_cache.sinkPending.Adding();
     const UnitCounter* const counters = m_counters;
     std::int64_t moved = 0; // cars at their first move of the step
-    int passLength = 0;
     // A pass writes the units it frees from the end of the other buffer downwards, so that the
     // next pass, reading forwards, serves the last freed first.
     std::int32_t* queue = w.queue.data();
     std::int32_t* queueEnd = w.queue.data() + w.queue.size();
     std::int32_t* spareEnd = w.visitUnits.data() + w.queue.size();
     const RequestStates states = CurrentRequestStates(w);
-    const int touched = w.requested.Take(touchedUnits, w.requestPlaces);
-    for (int k = 0; k < touched; ++k) {
-        if (k + Ahead < touched)
-            Prefetch(&units[touchedUnits[k + Ahead]]);
-        const auto u = static_cast<std::size_t>(touchedUnits[k]);
-        queue[passLength] = static_cast<std::int32_t>(u);
-        // Units with requests hold the car that stood there when the sub-step began, if any:
-        // only a swap brings a car onto a unit before the resolution, and it vacates the unit.
-        passLength += static_cast<int>(states.HasRequests(units[u].requests) & (units[u].car < 0));
-    }
+    int passLength = w.requestedFree.Take(queue, w.freeRequested);
     // The unit of the first car waiting for a unit in a queue (which has requests).
     const auto firstAsker = [units, requests, states](std::size_t unit) {
         return static_cast<int>(unit) + requests[states.First(units[unit].requests)];

@@ -40,11 +40,12 @@ struct StepScratch {
     static constexpr int LastFirstPlace = (1 << 28) - 1;
     int firstPlace = 1;
     int requestPlaces = 0; // units given places in this sub-step
-    // Units the request pass visits (a ready car, or one that leaves), and units asked for.
+    int freeRequested = 0; // of those, units free
+    // Units the request pass visits (a ready car, or one that leaves), and units asked for
+    // while free, which the resolution's first pass serves.
     UnitSet visit;
-    UnitSet requested;
+    UnitSet requestedFree;
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
-    std::vector<std::int32_t> touched;    // units asked for
     // The pass being served; the units freed during the pass go into visitUnits, which is done
     // with by then.
     std::vector<std::int32_t> queue;
