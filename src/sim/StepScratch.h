@@ -27,7 +27,8 @@ struct StepCache {
 };
 
 // Buffers of one sub-step, sized by the build so that the step never allocates. Each sub-step
-// clears what it touched, so its cost follows the cars, not the network.
+// clears what it touched, or leaves it to read as stale (the request states), so its cost
+// follows the cars, not the network.
 struct StepScratch {
     // The request state of each unit lives in its UnitSlot: the requests waiting for it, their
     // number and the number of its place (RequestStates in Step.cpp).
