@@ -120,6 +120,10 @@ public:
     bool InjectCar(const SimCar& car, int sourceIndex = -1);
     // Bytes held by the built simulation (unit records, grids, tables, cars, queue).
     std::size_t AllocatedBytes() const;
+    // Where the step clears its request states and numbers them from 1 again (about every few
+    // thousand sub-steps of the largest city); tests set it low so that this runs every few
+    // sub-steps. Results do not depend on it. Only once built: a build sets the largest.
+    void SetRequestNumberingLimit(int lastFirstPlace);
 
 private:
     // The step (Step.cpp), phase by phase.

@@ -433,11 +433,16 @@ void CSimulation::ForgetRequests() {
     StepScratch& w = m_scratch;
     w.firstPlace += w.requestPlaces + 1;
     w.requestPlaces = 0;
-    if (w.firstPlace > StepScratch::LastFirstPlace - static_cast<int>(m_units.size())) {
+    if (w.firstPlace > w.lastFirstPlace - static_cast<int>(m_units.size())) {
         for (UnitSlot& unit : m_units)
             unit.requests = 0;
         w.firstPlace = 1;
     }
+}
+
+void CSimulation::SetRequestNumberingLimit(int lastFirstPlace) {
+    const int least = static_cast<int>(m_units.size()) + 1;
+    m_scratch.lastFirstPlace = std::clamp(lastFirstPlace, least, StepScratch::MaxLastFirstPlace);
 }
 
 // After the sub-steps, before the departed are removed and the newborn come: a car that made no

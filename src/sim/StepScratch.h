@@ -38,7 +38,9 @@ struct StepScratch {
     // Places are numbered on from sub-step to sub-step, from 1 (a state of 0 is no request);
     // this sub-step's start at firstPlace, at requests[0]. A place number times 8 fits in a
     // state.
-    static constexpr int LastFirstPlace = (1 << 28) - 1;
+    // When the numbers come near lastFirstPlace the states are cleared and numbered from 1 again.
+    static constexpr int MaxLastFirstPlace = (1 << 28) - 1;
+    int lastFirstPlace = MaxLastFirstPlace;
     int firstPlace = 1;
     int requestPlaces = 0; // units given places in this sub-step
     int freeRequested = 0; // of those, units free

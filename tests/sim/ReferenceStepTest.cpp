@@ -132,7 +132,9 @@ std::string CounterDifference(const CSimulation& sim, const CReferenceStep& ref)
     return {};
 }
 
-void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleEvery) {
+// `numberingLimit`, when set, makes the engine clear its request states every few sub-steps.
+void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleEvery,
+                   int numberingLimit = 0) {
     ASSERT_TRUE(doc.m_errors.empty());
     CMtRandom engineRandom(seed);
     CMtRandom referenceRandom(seed);
@@ -140,6 +142,8 @@ void RunSideBySide(const CDoc& doc, std::uint32_t seed, int steps, int obstacleE
     sim.BuildUnitGraph(doc);
     CReferenceStep ref(sim, referenceRandom);
     sim.SetUnitCounters(true);
+    if (numberingLimit > 0)
+        sim.SetRequestNumberingLimit(numberingLimit);
     int peak = 0;
     for (int step = 1; step <= steps; ++step) {
         if (step % obstacleEvery == 0)
@@ -188,6 +192,20 @@ TEST(CSimulation_Reference, EngineFollowsThePlainRulesWithFarSpeedLimits) {
         SCOPED_TRACE(salt);
         auto doc = VariedCity(3, 3, 3, salt, true);
         RunSideBySide(*doc, salt, 300, 50);
+    }
+}
+
+// The request states are numbered on from sub-step to sub-step and cleared only when the numbers
+// run out, which a long run of the largest city reaches: a state left from before a clearing
+// must never read as a request after it.
+TEST(CSimulation_Reference, EngineFollowsThePlainRulesWhenRequestNumbersRunOut) {
+    for (const int spare : {0, 7, 40}) {
+        SCOPED_TRACE(spare);
+        auto doc = VariedCity(3, 3, 3, 21);
+        CMtRandom random(1);
+        CSimulation sized(random);
+        sized.BuildUnitGraph(*doc);
+        RunSideBySide(*doc, 31, 400, 45, sized.ActiveUnitCount() + 1 + spare);
     }
 }
 
