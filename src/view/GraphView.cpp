@@ -54,7 +54,7 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
         if (m_heatmap.IsOn() && m_sim.m_running && viewport()->isVisible()) {
             m_heatmapSliceAt = m_heatmapClock();
             m_heatmapRow = 0;
-            PaintHeatmapRegion(QRect(QPoint(0, 0), viewport()->size()), true);
+            viewport()->repaint();
         }
     });
 
@@ -276,111 +276,23 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
     if (rows >= height || height <= 0) {
         m_heatmapRow = 0;
         m_heatmapCatchUp.stop();
-        PaintHeatmapRegion(QRect(QPoint(0, 0), size), true);
+        viewport()->repaint();
         return;
     }
+    QRegion region = changed;
     const int first = m_heatmapRow;
     const int end = first + rows;
     QRegion slice(0, first, size.width(), std::min(end, height) - first);
     if (end > height)
         slice += QRect(0, 0, size.width(), end - height);
+    // The legend's text follows the tick: drawn whole when the slice meets it.
+    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), CurrentGeometry(), m_sim.Traffic());
+    if (slice.intersects(legend))
+        slice += legend;
+    region += slice;
     m_heatmapRow = end % height;
     m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs));
-    const FrameGeometry g = CurrentGeometry();
-    const TrafficSnapshot& traffic = m_sim.Traffic();
-    // The legend's text follows the tick: drawn whole when the slice meets it.
-    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), g, traffic);
-    const bool withLegend = slice.intersects(legend);
-    const QRect visible = g.VisiblePicture();
-    if (!m_heatmap.HasValues(traffic) || visible.isEmpty()) {
-        PaintHeatmapRegion(changed + slice + (withLegend ? QRegion(legend) : QRegion()), false);
-        return;
-    }
-    // The units of the slice's rows, of the changed blocks and under the legend whose step
-    // differs from the one the window shows, each drawn whole.
-    const int u = std::max(1, g.unitSize);
-    const QRect units(QPoint(visible.left() / u, visible.top() / u), QPoint(visible.right() / u, visible.bottom() / u));
-    if (!(m_shownGeometry == g) || m_shownUnits != units) {
-        m_shownGeometry = g;
-        m_shownUnits = units;
-        m_shownSteps.assign(static_cast<std::size_t>(units.width()) * static_cast<std::size_t>(units.height()), NotShown);
-    }
-    m_redrawUnits.assign(m_shownSteps.size(), 0);
-    const CounterCopy& copy = traffic.counter;
-    const auto wide = static_cast<std::size_t>(units.width());
-    // 2: drawn whole; 1: drawn in part with another step than shown (not known afterwards).
-    const auto mark = [&](const QRect& window, std::uint8_t how) {
-        const QRect r = window.translated(g.origin) & visible;
-        if (r.isEmpty())
-            return;
-        for (int uy = r.top() / u; uy <= r.bottom() / u; ++uy) {
-            const std::size_t row = static_cast<std::size_t>(uy - units.top()) * wide;
-            for (int ux = r.left() / u; ux <= r.right() / u; ++ux) {
-                const std::size_t i = row + static_cast<std::size_t>(ux - units.left());
-                if (m_shownSteps[i] != copy.Level(ux, uy))
-                    m_redrawUnits[i] = std::max(m_redrawUnits[i], how);
-            }
-        }
-    };
-    for (const QRect& r : changed)
-        mark(r, 1);
-    if (withLegend)
-        mark(legend, 1);
-    for (const QRect& r : slice)
-        mark(r, 2);
-    // Runs of marked units, unit row by unit row: a sorted, banded list as QRegion expects it.
-    m_heatmapRects.clear();
-    const QRect shown = QRect(QPoint(0, 0), g.size) & visible.translated(-g.origin);
-    for (int uy = units.top(); uy <= units.bottom(); ++uy) {
-        const std::uint8_t* line = m_redrawUnits.data() + static_cast<std::size_t>(uy - units.top()) * wide;
-        for (int ux = units.left(); ux <= units.right();) {
-            if (line[ux - units.left()] != 2) {
-                ++ux;
-                continue;
-            }
-            const int from = ux;
-            while (ux <= units.right() && line[ux - units.left()] == 2)
-                ++ux;
-            const QRect r = QRect(from * u - g.origin.x(), uy * u - g.origin.y(), (ux - from) * u, u) & shown;
-            if (!r.isEmpty())
-                m_heatmapRects.push_back(r);
-        }
-    }
-    QRegion redrawn;
-    redrawn.setRects(m_heatmapRects.data(), static_cast<int>(m_heatmapRects.size()));
-    QRegion region = changed + redrawn;
-    if (withLegend)
-        region += legend;
-    PaintHeatmapRegion(region, false);
-}
-
-void CGraphView::PaintHeatmapRegion(const QRegion& region, bool whole) {
-    // As the paint event gives it: within the window.
-    m_heatmapRegion = region & QRect(QPoint(0, 0), viewport()->size());
-    m_heatmapRepaint = true;
-    m_heatmapPainted = false;
     viewport()->repaint(region);
-    m_heatmapRepaint = false;
-    if (!m_heatmapPainted)
-        return;
-    const FrameGeometry g = CurrentGeometry();
-    const QRect visible = g.VisiblePicture();
-    const CounterCopy& copy = m_sim.Traffic().counter;
-    const int u = std::max(1, g.unitSize);
-    const QRect units(QPoint(visible.left() / u, visible.top() / u), QPoint(visible.right() / u, visible.bottom() / u));
-    if (whole) {
-        m_shownGeometry = g;
-        m_shownUnits = units;
-        m_shownSteps.resize(static_cast<std::size_t>(units.width()) * static_cast<std::size_t>(units.height()));
-        m_redrawUnits.assign(m_shownSteps.size(), 2);
-    }
-    if (!(m_shownGeometry == g) || m_shownUnits != units || m_redrawUnits.size() != m_shownSteps.size())
-        return;
-    std::size_t i = 0;
-    for (int uy = units.top(); uy <= units.bottom(); ++uy)
-        for (int ux = units.left(); ux <= units.right(); ++ux, ++i)
-            if (m_redrawUnits[i] != 0)
-                m_shownSteps[i] = m_redrawUnits[i] == 2 ? copy.Level(ux, uy) : NotShown;
 }
 
 void CGraphView::RefreshStatusPanes() {

@@ -263,24 +263,6 @@ private:
     // Part of the window was drawn without the heatmap's values (the copy did not reach it):
     // the next tick draws the whole window again.
     bool m_heatmapShort = false;
-    // The step of the scale each unit in sight was last drawn whole with on the window, row by
-    // row over m_shownUnits (NotShown: not known), for the geometry m_shownGeometry. A slice
-    // draws again only the units in its rows whose step changed since, and a unit whose step
-    // changed is drawn whole wherever part of it is drawn, so that the window shows each unit
-    // with one step. A paint of another region than the one asked for forgets them all.
-    static constexpr std::uint16_t NotShown = 0xfffe;
-    std::vector<std::uint16_t> m_shownSteps;
-    FrameGeometry m_shownGeometry;
-    QRect m_shownUnits;
-    // The region RepaintWithHeatmap is painting, and whether the paint was that region.
-    QRegion m_heatmapRegion;
-    bool m_heatmapRepaint = false;
-    bool m_heatmapPainted = false;
-    // Paints `region` of the window; afterwards the units marked in m_redrawUnits show the
-    // copy's steps (all units when `whole`).
-    void PaintHeatmapRegion(const QRegion& region, bool whole);
-    std::vector<std::uint8_t> m_redrawUnits; // scratch, like m_shownSteps
-    std::vector<QRect> m_heatmapRects;       // scratch
     // What the run's copy takes of the counters at the end of a tick: the heatmap's measure,
     // for the units in and around the window and the overview's band. Read by the worker.
     void WantCounters(const FrameGeometry& g);

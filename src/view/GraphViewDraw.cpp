@@ -112,12 +112,6 @@ void CGraphView::paintEvent(QPaintEvent* event) {
 
 void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     const FrameGeometry g = CurrentGeometry();
-    // What the window shows of the heatmap is known only through the paints the heatmap's own
-    // redraw asked for (a grab draws elsewhere, an exposure draws what it likes).
-    const bool tracked = m_heatmapRepaint && exposed == m_heatmapRegion;
-    m_heatmapPainted = false;
-    if (!tracked)
-        m_shownGeometry = FrameGeometry{};
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
         if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
@@ -151,9 +145,6 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             m_heatmap.PaintLegendOver(painter, exposed);
         else if (heatmap)
             m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
-        m_heatmapPainted = tracked && heatmap;
-        if (!m_heatmapPainted)
-            m_shownGeometry = FrameGeometry{};
         return;
     }
     if (m_simFrame.HasBackground()) {

@@ -403,11 +403,10 @@ private slots:
         QCOMPARE(WindowPixels(view), whole);
     }
 
-    // A slice of the window's rows draws again only the units whose step of the scale differs
-    // from the one the window shows, and a unit whose step changed is drawn whole wherever part
-    // of it is: whatever happens to the run or the window, once the slices have gone round with
-    // the values unchanged, the window is the painter's picture of the same traffic, pixel for
-    // pixel, before and after ticks (steps that change and come back at each tick).
+    // Whatever happens to the run or the window between ticks drawn in slices, once the slices
+    // have gone round with the values unchanged, the window is the painter's picture of the same
+    // traffic, pixel for pixel, also after more ticks (steps of the scale that change and come
+    // back from one tick to the next).
     void heatmapSlicesFollowTheRunAndTheWindow_data() {
         QTest::addColumn<QString>("change");
         for (const char* change : {"ticks", "scroll", "zoom", "measure", "step back", "reset", "grid", "resize",
