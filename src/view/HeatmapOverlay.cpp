@@ -236,13 +236,14 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
 void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region) {
     if (m_tint.graph == nullptr)
         return;
-    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed)))
+    // The box's outline takes one pixel more on the right and at the bottom.
+    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed).adjusted(0, 0, 1, 1)))
         PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
 }
 
 QRect CHeatmapOverlay::LegendArea(const QFontMetrics& metrics, const FrameGeometry& g,
                                   const TrafficSnapshot& traffic) const {
-    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed) : QRect();
+    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed).adjusted(0, 0, 1, 1) : QRect();
 }
 
 QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g, std::int64_t elapsed) const {

@@ -56,8 +56,8 @@ public:
     bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
     void Tint(QImage& target, QPoint offset, const QRect& window);
     void PaintLegendOver(QPainter& painter, const QRegion& region);
-    // Where the legend goes in the window (window pixels), drawn with the font `metrics`; empty
-    // when the copy holds no values to show.
+    // Where the legend goes in the window (window pixels, its outline included), drawn with the
+    // font `metrics`; empty when the copy holds no values to show.
     QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic) const;
 
     // The colour of t in [0, 1] on the viridis scale (perceptually uniform).
