@@ -130,8 +130,9 @@ private:
     void Resolution();
     void Patience();
     void EndSubStep();
+    void ForgetRequests();
     void CountStoppedCars();
-    void MoveCar(int from, int to, int slot, int moveHeading);
+    void CountPassage(const CarState& car);
     void PlaceCar(int unit, int slot);
     // Moves made by the step are one unit long: the heading of the move from the previous unit
     // is known without the positions. A car that comes onto a sink is visited next time.

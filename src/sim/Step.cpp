@@ -20,16 +20,32 @@
 
 namespace {
 
-// Request state of a unit that took part in a swap: nobody may ask for it again this sub-step.
-constexpr std::int32_t Vacated = -1;
-// Otherwise the requests waiting for a unit: none (0), or their number in the low 4 bits and the
-// index of the unit's places in StepScratch::requests above them.
-constexpr int RequestCount(std::int32_t state) { return state > 0 ? state & 15 : 0; }
-constexpr std::size_t RequestPlaces(std::int32_t state) {
-    return static_cast<std::size_t>(state > 0 ? state >> 4 : 0) * 8;
-}
-constexpr std::int32_t RequestState(int place, int count) {
-    return count == 0 ? 0 : (place << 4) | count;
+// The request state of a unit (UnitSlot::requests) while a sub-step runs. For a unit asked for:
+// its place number times 8, plus the number of requests waiting for it less one, so that the
+// state less `fresh` (the sub-step's first place times 8) is the index of its last request in
+// StepScratch::requests. Places are numbered on from one sub-step to the next, one number skipped
+// between them: a state written in an earlier sub-step lies below `fresh` and reads as no
+// request, so the units asked for need no clearing at the end of the sub-step. The last entry of
+// the skipped place, `fresh` - 1, marks a unit that took part in a swap in this sub-step, which
+// nobody may ask for again.
+struct RequestStates {
+    std::int32_t fresh;
+
+    bool IsVacated(std::int32_t state) const { return state == fresh - 1; }
+    bool HasRequests(std::int32_t state) const { return state >= fresh; }
+    std::int32_t VacatedMark() const { return fresh - 1; }
+    // The state with one more request; a unit not asked for yet takes the place `nextPlace`.
+    std::int32_t Added(std::int32_t state, int nextPlace) const {
+        return HasRequests(state) ? state + 1 : nextPlace * 8;
+    }
+    // For a state with requests: the index of its last request, of its first, and their number.
+    std::size_t Last(std::int32_t state) const { return static_cast<std::size_t>(state - fresh); }
+    std::size_t First(std::int32_t state) const { return Last(state) & ~std::size_t{7}; }
+    static int Count(std::int32_t state) { return (state & 7) + 1; }
+};
+
+RequestStates CurrentRequestStates(const StepScratch& w) {
+    return {w.firstPlace * 8};
 }
 
 // Reciprocals for reducing a draw modulo a number of waiting cars (1..8) without a division:
@@ -72,27 +88,25 @@ inline bool FacesBack(const CarState& b, int exitOfA) {
 
 } // namespace
 
+// A car leaves its unit for another (called before it moves).
+void CSimulation::CountPassage(const CarState& car) {
+    // The unit it leaves; at its first move of the step, the unit where the step found it.
+    UnitCounter& left = m_counters[car.unit];
+    m_mostPassages = std::max(m_mostPassages, ++left.passages);
+    left.occupiedSteps += static_cast<int>(car.moveCount == 0);
+}
+
 inline void CSimulation::PlaceCar(int unit, int slot) {
     m_units[static_cast<std::size_t>(unit)].car = slot;
     CarState& car = m_traffic.cars[static_cast<std::size_t>(slot)];
-    if (m_counters != nullptr) [[unlikely]] {
-        // The unit it leaves; at its first move of the step, the unit where the step found it.
-        UnitCounter& left = m_counters[car.unit];
-        m_mostPassages = std::max(m_mostPassages, ++left.passages);
-        left.occupiedSteps += static_cast<int>(car.moveCount == 0);
-    }
+    if (m_counters != nullptr) [[unlikely]]
+        CountPassage(car);
     car.flags = static_cast<std::uint8_t>((car.flags & ~CarCanMove) | CarMovedIn);
     // A car counts once among the cars that moved, at its first move of the step.
     m_traffic.movedLastStep += static_cast<int>(car.moveCount == 0);
     ++car.moveCount;
     car.exit = -1;
     car.unit = unit;
-}
-
-inline void CSimulation::MoveCar(int from, int to, int slot, int moveHeading) {
-    m_units[static_cast<std::size_t>(from)].car = NoCar;
-    PlaceCar(to, slot);
-    SetHeadingFrom(m_traffic.cars[static_cast<std::size_t>(slot)], moveHeading);
 }
 
 void CSimulation::Step() {
@@ -182,8 +196,10 @@ void CSimulation::Requests() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
-    UnitSet& requested = w.requested;
-    int places = w.requestPlaces;
+    UnitSet& requestedFree = w.requestedFree;
+    int freeRequested = 0;
+    const RequestStates states = CurrentRequestStates(w);
+    int places = w.firstPlace; // the next place to give out
     CarState* const cars = m_traffic.cars.data();
     const UnitLinks* const links = m_graph.links.data();
     const ExitTable* const exitTables = m_graph.exitTables.data();
@@ -253,7 +269,7 @@ void CSimulation::Requests() {
                       : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
                                            : -1;
         // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || units[t].requests == Vacated)
+        if (t < 0 || states.IsVacated(units[t].requests))
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back; nor
         // does a car that moved in during this sub-step, which cannot move again.
@@ -266,25 +282,24 @@ void CSimulation::Requests() {
             PlaceCar(static_cast<int>(r), b);
             SetHeadingFrom(car, exit);
             SetHeadingFrom(other, OppositeHeading(exit));
-            units[r].requests = Vacated;
-            units[t].requests = Vacated;
-            // Among the units asked for, so that the end of the sub-step clears them.
-            requested.Add(r);
-            requested.Add(static_cast<std::size_t>(t));
+            units[r].requests = states.VacatedMark();
+            units[t].requests = states.VacatedMark();
             continue;
         }
         // The request is made whether T is free or not: its car may move away in this sub-step.
         // The asker is found again from T by its distance; it moves with its exit's heading.
         std::int32_t& state = units[t].requests;
-        const int count = RequestCount(state);
-        const int place = count == 0 ? places : state >> 4;
-        places += static_cast<int>(count == 0);
-        requests[static_cast<std::size_t>(place) * 8 + static_cast<std::size_t>(count)] =
-            static_cast<std::int16_t>(static_cast<int>(r) - t);
-        state = RequestState(place, count + 1);
-        requested.Add(static_cast<std::size_t>(t));
+        const bool firstRequest = !states.HasRequests(state);
+        state = states.Added(state, places);
+        places += static_cast<int>(firstRequest);
+        requests[states.Last(state)] = static_cast<std::int16_t>(static_cast<int>(r) - t);
+        // A unit free now is still free when the resolution begins (a swap only exchanges two
+        // cars): the first pass serves these. One with a car waits until its car moves away.
+        requestedFree.Add(static_cast<std::size_t>(t), b < 0);
+        freeRequested += static_cast<int>(firstRequest & (b < 0));
     }
-    w.requestPlaces = places;
+    w.requestPlaces = places - w.firstPlace;
+    w.freeRequested = freeRequested;
 }
 
 // Free units asked for take one of the cars asking, chosen at random with equal chances; a unit
@@ -296,30 +311,21 @@ void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     const std::int16_t* const requests = w.requests.data();
-    std::int32_t* const touchedUnits = w.touched.data();
-    const CarState* const cars = m_traffic.cars.data();
+    CarState* const cars = m_traffic.cars.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
-    int passLength = 0;
+    UnitSet::Adder sinkPending = m_cache.sinkPending.Adding();
+    const UnitCounter* const counters = m_counters;
+    std::int64_t moved = 0; // cars at their first move of the step
     // A pass writes the units it frees from the end of the other buffer downwards, so that the
     // next pass, reading forwards, serves the last freed first.
     std::int32_t* queue = w.queue.data();
     std::int32_t* queueEnd = w.queue.data() + w.queue.size();
     std::int32_t* spareEnd = w.visitUnits.data() + w.queue.size();
-    const int touched = w.requested.Take(touchedUnits, w.requestPlaces);
-    w.touchedCount = touched;
-    for (int k = 0; k < touched; ++k) {
-        if (k + Ahead < touched)
-            Prefetch(&units[touchedUnits[k + Ahead]]);
-        const auto u = static_cast<std::size_t>(touchedUnits[k]);
-        queue[passLength] = static_cast<std::int32_t>(u);
-        // Units with requests hold the car that stood there when the sub-step began, if any:
-        // only a swap brings a car onto a unit before the resolution, and it vacates the unit.
-        passLength += static_cast<int>((units[u].requests > 0) & (units[u].car < 0));
-    }
-    // The unit of the first car waiting for that unit (the unit itself if none waits).
-    const auto firstAsker = [units, requests](std::size_t unit) {
-        const std::int32_t state = units[unit].requests;
-        return static_cast<int>(unit) + (state > 0 ? requests[RequestPlaces(state)] : 0);
+    const RequestStates states = CurrentRequestStates(w);
+    int passLength = w.requestedFree.Take(queue, w.freeRequested);
+    // The unit of the first car waiting for a unit in a queue (which has requests).
+    const auto firstAsker = [units, requests, states](std::size_t unit) {
+        return static_cast<int>(unit) + requests[states.First(units[unit].requests)];
     };
     while (passLength > 0) {
         std::int32_t* const freed = spareEnd;
@@ -337,33 +343,50 @@ void CSimulation::Resolution() {
                     units[firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2]))].car;
                 Prefetch(&cars[asker < 0 ? 0 : asker]);
             }
+            // A unit comes to a queue with requests, and once only (it holds a car from then
+            // on, which cannot move again), so its requests need not be marked as used.
             const auto u = static_cast<std::size_t>(queue[q]);
-            std::int32_t& state = units[u].requests;
-            int count = RequestCount(state);
-            std::int16_t* const asked = w.requests.data() + RequestPlaces(state);
+            const std::int32_t state = units[u].requests;
+            int count = RequestStates::Count(state);
+            std::int16_t* const asked = w.requests.data() + states.First(state);
             while (count > 0) {
-                // A draw modulo 1 is always 0, but it is still a draw.
-                const int k = DrawModulo(m_random.Next(), count);
-                const int n = static_cast<int>(u) + asked[k];
-                const int a = units[static_cast<std::size_t>(n)].car;
+                // A draw modulo 1 is always 0, but it is still a draw; most units have one asker.
+                const std::uint32_t draw = m_random.Next();
+                const int k = count == 1 ? 0 : DrawModulo(draw, count);
+                const auto n = static_cast<std::size_t>(static_cast<int>(u) + asked[k]);
+                const int a = units[n].car;
                 if (a < 0 || (cars[a].flags & CarMovedIn)) {
                     // That car has moved elsewhere: drop its request.
                     asked[k] = asked[count - 1];
                     --count;
                     continue;
                 }
-                MoveCar(n, static_cast<int>(u), a, cars[a].exit);
-                freed[-1 - inserted] = n;
-                inserted += static_cast<int>(units[n].requests > 0);
+                // The car moves onto u with its exit's heading.
+                units[n].car = NoCar;
+                units[u].car = a;
+                CarState& car = cars[a];
+                if (counters != nullptr) [[unlikely]]
+                    CountPassage(car);
+                const int heading = car.exit;
+                const bool sink = (sinkHeadings[u] >> heading) & 1;
+                moved += static_cast<int>(car.moveCount == 0);
+                ++car.moveCount;
+                car.flags = static_cast<std::uint8_t>((car.flags & ~(CarCanMove | CarOnSink)) |
+                                                      CarMovedIn | (sink ? CarOnSink : 0));
+                car.heading = static_cast<std::int8_t>(heading);
+                car.exit = -1;
+                car.unit = static_cast<std::int32_t>(u);
+                sinkPending.Add(u, sink);
+                freed[-1 - inserted] = static_cast<std::int32_t>(n);
+                inserted += static_cast<int>(states.HasRequests(units[n].requests));
                 count = 0;
             }
-            // Served, or every asker gone: the others are refused for this sub-step.
-            state = 0;
         }
         queue = spareEnd - inserted;
         std::swap(queueEnd, spareEnd);
         passLength = inserted;
     }
+    m_traffic.movedLastStep += moved;
 }
 
 // Ready cars that did not move stay where they are and use up their patience, so that a car
@@ -387,14 +410,7 @@ void CSimulation::Patience() {
 void CSimulation::EndSubStep() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
-    const std::int32_t* const touched = w.touched.data();
-    for (int k = 0; k < w.touchedCount; ++k) {
-        if (k + Ahead < w.touchedCount)
-            Prefetch(&units[touched[k + Ahead]]);
-        units[touched[k]].requests = 0;
-    }
-    w.touchedCount = 0;
-    w.requestPlaces = 0;
+    ForgetRequests();
     const CarState* const cars = m_traffic.cars.data();
     std::int32_t* const leaving = w.leaving.data();
     for (int k = 0; k < w.leaveNowCount; ++k) {
@@ -408,6 +424,20 @@ void CSimulation::EndSubStep() {
     std::copy(w.leaving.end() - static_cast<std::ptrdiff_t>(later), w.leaving.end(), leaving);
     w.leaveNowCount = w.leaveLaterCount;
     w.leaveLaterCount = 0;
+}
+
+// The next sub-step's places are numbered after this one's and its swap mark, so that every
+// request state written so far reads as none. Only when the numbers would run out are the
+// states cleared, once every few thousand sub-steps on the largest city.
+void CSimulation::ForgetRequests() {
+    StepScratch& w = m_scratch;
+    w.firstPlace += w.requestPlaces + 1;
+    w.requestPlaces = 0;
+    if (w.firstPlace > StepScratch::LastFirstPlace - static_cast<int>(m_units.size())) {
+        for (UnitSlot& unit : m_units)
+            unit.requests = 0;
+        w.firstPlace = 1;
+    }
 }
 
 // After the sub-steps, before the departed are removed and the newborn come: a car that made no

@@ -9,22 +9,22 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     // At most one unit asked for per car.
     requests.assign(roads * 8, 0);
     requestPlaces = 0;
+    firstPlace = 1;
     visit.Allocate(roads);
-    requested.Allocate(roads);
-    // Room for what TakeBits writes past the last bit.
+    requestedFree.Allocate(roads);
+    // Room for what UnitSet::Take writes past the last unit (the queue takes the first pass).
     visitUnits.assign(roads + 16, 0);
-    touched.assign(roads + 16, 0);
-    queue.assign(roads, 0);
+    queue.assign(roads + 16, 0);
     readyCars.assign(roads, 0);
     leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);
-    readyCount = touchedCount = leaveNowCount = leaveLaterCount = 0;
+    readyCount = leaveNowCount = leaveLaterCount = 0;
 }
 
 std::size_t StepScratch::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(requests) + visit.Bytes() + requested.Bytes() +
-           bytes(visitUnits) + bytes(touched) + bytes(queue) +
+    return bytes(requests) + visit.Bytes() + requestedFree.Bytes() +
+           bytes(visitUnits) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
 }
 

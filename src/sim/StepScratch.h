@@ -27,19 +27,26 @@ struct StepCache {
 };
 
 // Buffers of one sub-step, sized by the build so that the step never allocates. Each sub-step
-// clears what it touched, so its cost follows the cars, not the network.
+// clears what it touched, or leaves it to read as stale (the request states), so its cost
+// follows the cars, not the network.
 struct StepScratch {
-    // The request state of each unit lives in its UnitSlot: 0, Vacated, or the requests waiting
-    // for it, their number and where in `requests` they are (RequestState in Step.cpp).
-    // 8 places per unit asked for, given out in the order units are first asked for, so that
+    // The request state of each unit lives in its UnitSlot: the requests waiting for it, their
+    // number and the number of its place (RequestStates in Step.cpp).
+    // 8 entries per place, places given out in the order units are first asked for, so that
     // what the resolution reads lies close together: distances from the unit to the askers.
     std::vector<std::int16_t> requests;
+    // Places are numbered on from sub-step to sub-step, from 1 (a state of 0 is no request);
+    // this sub-step's start at firstPlace, at requests[0]. A place number times 8 fits in a
+    // state.
+    static constexpr int LastFirstPlace = (1 << 28) - 1;
+    int firstPlace = 1;
     int requestPlaces = 0; // units given places in this sub-step
-    // Units the request pass visits (a ready car, or one that leaves), and units asked for.
+    int freeRequested = 0; // of those, units free
+    // Units the request pass visits (a ready car, or one that leaves), and units asked for
+    // while free, which the resolution's first pass serves.
     UnitSet visit;
-    UnitSet requested;
+    UnitSet requestedFree;
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
-    std::vector<std::int32_t> touched;    // units asked for
     // The pass being served; the units freed during the pass go into visitUnits, which is done
     // with by then.
     std::vector<std::int32_t> queue;
@@ -50,7 +57,6 @@ struct StepScratch {
     std::vector<std::int32_t> leaving;
     std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
     int readyCount = 0;
-    int touchedCount = 0;
     int leaveNowCount = 0;
     int leaveLaterCount = 0;
 

@@ -16,6 +16,20 @@ public:
     void Add(std::size_t unit, bool value = true) {
         m_words[unit / 64] |= static_cast<std::uint64_t>(value) << (unit % 64);
     }
+    // Adds units through a pointer its user keeps in a local: a loop that stores bytes through
+    // other pointers would otherwise have the set's own pointer read again at every insertion.
+    class Adder {
+    public:
+        explicit Adder(std::uint64_t* words) : m_to(words) {}
+        void Add(std::size_t unit, bool value) {
+            m_to[unit / 64] |= static_cast<std::uint64_t>(value) << (unit % 64);
+        }
+
+    private:
+        std::uint64_t* m_to;
+    };
+    Adder Adding() { return Adder(m_words.data()); }
+
     // Adds every unit of `other` and empties it.
     void TakeAll(UnitSet& other) {
         for (std::size_t w = 0; w < m_words.size(); ++w) {
