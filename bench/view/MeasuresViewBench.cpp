@@ -19,7 +19,9 @@
 #include <QTest>
 
 #include <ctime>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -115,7 +117,14 @@ private slots:
         constexpr int Ticks = 15;
         qint64 total = 0;
         qint64 copying = 0;
+        // How many road units of the copy (the window and around it) change their step of the
+        // scale from one tick to the next, outside the measure.
+        std::size_t roads = 0;
+        std::size_t changedSteps = 0;
+        std::vector<std::uint16_t> before;
         for (int i = 0; i < Ticks; ++i) {
+            if (heatmap)
+                before = view.Sim().Traffic().counter.levels;
             sim.Step();
             const qint64 copyStart = ThreadNanoseconds();
             view.Sim().RefreshTraffic();
@@ -123,7 +132,18 @@ private slots:
             host.RedrawNow();
             total += ThreadNanoseconds() - start;
             copying += start - copyStart;
+            const std::vector<std::uint16_t>& after = view.Sim().Traffic().counter.levels;
+            if (heatmap && before.size() == after.size())
+                for (std::size_t k = 0; k < after.size(); ++k) {
+                    roads += after[k] != CounterCopy::NoRoad ? 1 : 0;
+                    changedSteps += after[k] != CounterCopy::NoRoad && after[k] != before[k] ? 1 : 0;
+                }
         }
+        if (heatmap && roads > 0)
+            qInfo("cell size %d: %.1f %% of the road units in and around the window change their step at a tick "
+                  "(%lld steps counted)",
+                  cellSize, 100.0 * static_cast<double>(changedSteps) / static_cast<double>(roads),
+                  static_cast<long long>(view.Sim().Traffic().counter.elapsed));
         const double ms = static_cast<double>(total) / 1e6 / Ticks;
         const double copyMs = static_cast<double>(copying) / 1e6 / Ticks;
         qInfo("cell size %d, %s: %.2f ms CPU a tick's drawing (window's thread), %.2f ms CPU its copy of the "

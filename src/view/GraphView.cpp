@@ -282,17 +282,21 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
     QRegion region = changed;
     const int first = m_heatmapRow;
     const int end = first + rows;
-    QRegion slice(0, first, size.width(), std::min(end, height) - first);
+    region += QRect(0, first, size.width(), std::min(end, height) - first);
     if (end > height)
-        slice += QRect(0, 0, size.width(), end - height);
-    // The legend's text follows the tick: drawn whole when the slice meets it.
-    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), CurrentGeometry(), m_sim.Traffic());
-    if (slice.intersects(legend))
-        slice += legend;
-    region += slice;
+        region += QRect(0, 0, size.width(), end - height);
     m_heatmapRow = end % height;
     m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs));
+    // The legend's text follows the tick: drawn whole, in a paint of its own, when the slice or
+    // a changed block meets it. A painter clipped to a tick's region of hundreds of rectangles
+    // costs more to set up than the legend itself; the rest of the region is written without one.
+    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), CurrentGeometry(), m_sim.Traffic());
+    const bool withLegend = region.intersects(legend);
+    if (withLegend)
+        region -= legend;
     viewport()->repaint(region);
+    if (withLegend)
+        viewport()->repaint(legend);
 }
 
 void CGraphView::RefreshStatusPanes() {

@@ -236,22 +236,30 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
 void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region) {
     if (m_tint.graph == nullptr)
         return;
-    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed)))
+    // The box's outline takes one pixel more on the right and at the bottom.
+    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed).adjusted(0, 0, 1, 1)))
         PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
 }
 
 QRect CHeatmapOverlay::LegendArea(const QFontMetrics& metrics, const FrameGeometry& g,
                                   const TrafficSnapshot& traffic) const {
-    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed) : QRect();
+    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed).adjusted(0, 0, 1, 1) : QRect();
 }
 
 QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g, std::int64_t elapsed) const {
     const int line = fm.height();
-    const QString title = MeasureName(m_measure);
-    const QString since = SinceText(elapsed);
-    const int width = std::max({140, fm.horizontalAdvance(title), fm.horizontalAdvance(since)}) + 16;
+    const int width = std::max({140, m_titleWidth.Of(fm, MeasureName(m_measure)), m_sinceWidth.Of(fm, SinceText(elapsed))}) + 16;
     const int height = 3 * line + 24;
     return QRect(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
+}
+
+int CHeatmapOverlay::TextWidth::Of(const QFontMetrics& fm, const QString& text) {
+    if (!metrics || !(*metrics == fm) || text != last) {
+        metrics = fm;
+        last = text;
+        width = fm.horizontalAdvance(text);
+    }
+    return width;
 }
 
 void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {

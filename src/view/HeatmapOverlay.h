@@ -3,16 +3,17 @@
 #include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QRgb>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CSimulation;
-class QFontMetrics;
 class QPainter;
 class QRegion;
 struct CounterCopy;
@@ -55,8 +56,8 @@ public:
     bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
     void Tint(QImage& target, QPoint offset, const QRect& window);
     void PaintLegendOver(QPainter& painter, const QRegion& region);
-    // Where the legend goes in the window (window pixels), drawn with the font `metrics`; empty
-    // when the copy holds no values to show.
+    // Where the legend goes in the window (window pixels, its outline included), drawn with the
+    // font `metrics`; empty when the copy holds no values to show.
     QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic) const;
 
     // The colour of t in [0, 1] on the viridis scale (perceptually uniform).
@@ -92,6 +93,17 @@ private:
     TintState m_tint;
     std::vector<Run> m_runs; // reused
     QImage m_units; // one pixel per visible unit, reused
+    // The legend's box is asked for several times a tick (where it lies, whether a paint meets
+    // it, to draw it): the width of each of its two lines is measured again only when its text
+    // or the font changes.
+    struct TextWidth {
+        std::optional<QFontMetrics> metrics;
+        QString last;
+        int width = 0;
+        int Of(const QFontMetrics& fm, const QString& text);
+    };
+    mutable TextWidth m_titleWidth;
+    mutable TextWidth m_sinceWidth;
     // Passages have no natural top: the largest rate in the network, as the copy found it.
     double m_top = 1;
 };

@@ -403,6 +403,82 @@ private slots:
         QCOMPARE(WindowPixels(view), whole);
     }
 
+    // Whatever happens to the run or the window between ticks drawn in slices, once the slices
+    // have gone round with the values unchanged, the window is the painter's picture of the same
+    // traffic, pixel for pixel, also after more ticks (steps of the scale that change and come
+    // back from one tick to the next).
+    void heatmapSlicesFollowTheRunAndTheWindow_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"ticks", "scroll", "zoom", "measure", "step back", "reset", "grid", "resize",
+                                   "heatmap off and on"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void heatmapSlicesFollowTheRunAndTheWindow() {
+        QFETCH(QString, change);
+        std::unique_ptr<CDoc> doc = SmallCity(5, 4, 3);
+        ShownView onScreen(doc.get(), QSize(260, 190), 7);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
+        ISimHost& host = view;
+        qint64 now = 0;
+        view.m_heatmapClock = [&now] { return now; };
+        view.SetCellSize(16); // units of 8 pixels, the car squares overlapping their neighbours
+        view.SetHeatmap(HeatmapMeasure::Occupancy);
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        view.horizontalScrollBar()->setValue(40);
+        view.verticalScrollBar()->setValue(30);
+        const auto ticks = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                now += 10; // a slice of 8 rows
+                view.Sim().OnTimer(1);
+                QVERIFY(QTest::qWaitFor([&view] { return !view.Sim().TickInFlight(); }, 10000));
+            }
+        };
+        const auto command = [&](int id) {
+            QVERIFY(view.OnCommand(id));
+            QVERIFY(QTest::qWaitFor([&view] { return !view.Sim().TickInFlight(); }, 10000));
+        };
+        const auto settled = [&] {
+            for (int i = 0; i < 5; ++i) {
+                now += 50;
+                host.RedrawNow();
+            }
+            return WindowPixels(view) == view.viewport()->grab().toImage();
+        };
+        ticks(30);
+        QVERIFY(settled());
+        ticks(5);
+        if (change == "scroll") {
+            view.horizontalScrollBar()->setValue(40 + 21);
+            view.verticalScrollBar()->setValue(30 - 13);
+        } else if (change == "zoom") {
+            command(ID_VIEW_ZOOMIN);
+        } else if (change == "measure") {
+            view.SetHeatmap(HeatmapMeasure::Passages);
+            ticks(4);
+            view.SetHeatmap(HeatmapMeasure::Stopped);
+        } else if (change == "step back") {
+            command(ID_SIM_STEP_BACK);
+            host.RedrawNow();
+            command(ID_SIM_STEP_BACK);
+        } else if (change == "reset") {
+            command(ID_SIM_RESET);
+        } else if (change == "grid") {
+            command(ID_VIEW_GRID);
+        } else if (change == "resize") {
+            view.resize(300, 170);
+        } else if (change == "heatmap off and on") {
+            view.SetHeatmap(HeatmapMeasure::None);
+            view.horizontalScrollBar()->setValue(40 + 8);
+            ticks(2);
+            view.SetHeatmap(HeatmapMeasure::Occupancy);
+        }
+        QVERIFY(settled());
+        ticks(5);
+        QVERIFY(settled());
+    }
+
     // During a run the left button does nothing but with the hand.
     // The heatmap tints each road unit by its share of the steps since counting started, on the
     // viridis scale: the birth unit of a road end that fills it at every step tops it, a road
