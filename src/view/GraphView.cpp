@@ -44,15 +44,11 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
 
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_sim.StartTick(); });
-    m_heatmapClock = [clock = std::make_shared<QElapsedTimer>()] {
-        if (!clock->isValid())
-            clock->start();
-        return clock->elapsed();
-    };
+    m_heatmapTimer.start();
     m_heatmapCatchUp.setSingleShot(true);
     connect(&m_heatmapCatchUp, &QTimer::timeout, this, [this] {
         if (m_heatmap.IsOn() && m_sim.m_running && viewport()->isVisible()) {
-            m_heatmapSliceAt = m_heatmapClock();
+            m_heatmapSliceAt = HeatmapNow();
             m_heatmapRow = 0;
             viewport()->repaint();
         }
@@ -261,7 +257,7 @@ void CGraphView::RedrawNow() {
 // Where a car or a light changed, as the plain view, with this tick's values, and the rows of
 // the window due by the clock: those that were drawn longest ago.
 void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
-    const qint64 now = m_heatmapClock();
+    const qint64 now = HeatmapNow();
     const QSize size = viewport()->size();
     const int height = size.height();
     // In whole bands of rows, the height the picture is put together in.

@@ -17,12 +17,12 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <cstdint>
 #include <vector>
 
 class CDoc;
@@ -77,7 +77,8 @@ public:
     // The road units [first, last) whose heatmap counts the overview reads from the run's
     // copy next (none: {0, 0}); from the next copy on.
     void SetOverviewRoads(std::pair<std::size_t, std::size_t> roads);
-    // The clock of the heatmap's rolling redraw, in milliseconds (tests set their own).
+    // The clock of the heatmap's rolling redraw, in milliseconds: tests set their own; empty,
+    // the view's own timer.
     std::function<qint64()> m_heatmapClock;
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
@@ -253,6 +254,8 @@ private:
     // at least once per HeatmapRedrawMs, and each tick pays only its share.
     static constexpr qint64 HeatmapRedrawMs = 250;
     void RepaintWithHeatmap(const QRegion& changed);
+    qint64 HeatmapNow() const { return m_heatmapClock ? m_heatmapClock() : m_heatmapTimer.elapsed(); }
+    QElapsedTimer m_heatmapTimer;
     // The window's next row of the rolling slices, and the clock's reading at the last slice
     // (-1: none yet, the next tick draws the whole window).
     int m_heatmapRow = 0;
