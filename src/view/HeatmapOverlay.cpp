@@ -260,11 +260,14 @@ int CHeatmapOverlay::TextWidth::Of(const QFontMetrics& fm, const QString& text) 
         last = text;
         measured = {};
     }
-    for (const Measured& m : measured)
-        if (m.metrics && *m.metrics == fm)
-            return m.width;
+    // The one used last stays: a paint's metrics give way to the next paint's, not the window's.
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        if (measured[i].metrics && *measured[i].metrics == fm) {
+            next = 1 - i;
+            return measured[i].width;
+        }
     Measured& m = measured[next];
-    next = (next + 1) % measured.size();
+    next = 1 - next;
     m.metrics = fm;
     m.width = fm.horizontalAdvance(text);
     return m.width;
