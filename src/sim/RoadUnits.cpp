@@ -79,6 +79,14 @@ static_assert(MaxUnits <= UnitLinks::MaxTables);
 // Two columns of units apart at most.
 static_assert(4 * CDoc::MaxGridSize <= UnitLinks::MaxStep);
 
+std::int8_t ArrowOf(const ExitTable& table) {
+    const SimExitList* longest = &table.lists[0];
+    for (const SimExitList& list : table.lists)
+        if (list.count > longest->count)
+            longest = &list;
+    return longest->count == 1 ? longest->entries[0].heading : std::int8_t{-1};
+}
+
 struct ExitTableHash {
     template <class T> std::size_t operator()(const T& table) const {
         std::size_t h = 1469598103934665603ULL;
@@ -112,7 +120,7 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
 
 std::size_t UnitGraph::Bytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(links) + bytes(limitBytes) +
+    return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(tableArrows) + bytes(links) + bytes(limitBytes) +
            bytes(sinkHeadings) +
            bytes(sourceUnits) + bytes(lightUnits) + bytes(lightUnitStart);
 }
@@ -148,8 +156,10 @@ void CUnitGraphBuilder::NumberRoadUnits() {
             const ExitTable table = MakeExitTable(setup);
             const auto [it, added] =
                 tables.try_emplace(table, static_cast<std::uint32_t>(m_graph.exitTables.size()));
-            if (added)
+            if (added) {
                 m_graph.exitTables.push_back(table);
+                m_graph.tableArrows.push_back(ArrowOf(table));
+            }
             m_graph.links[static_cast<std::size_t>(r)].SetExitTable(it->second);
             slot = r;
         }

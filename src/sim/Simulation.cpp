@@ -181,13 +181,7 @@ const SimExitList& CSimulation::UnitExits(int ux, int uy, int heading) const {
 
 int CSimulation::ArrowHeading(int ux, int uy) const {
     const int r = m_graph.RoadIndex(ux, uy);
-    if (r < 0 || m_graph.roads[static_cast<std::size_t>(r)].speedLimit == 0)
-        return -1;
-    const SimExitList* widest = &m_graph.Exits(r, 0);
-    for (int h = 1; h < 8; ++h)
-        if (m_graph.Exits(r, h).count > widest->count)
-            widest = &m_graph.Exits(r, h);
-    return widest->count == 1 ? widest->entries[0].heading : -1;
+    return r < 0 ? -1 : m_graph.ArrowHeading(r);
 }
 
 const SimCar* CSimulation::CarAt(int ux, int uy) const {

@@ -79,6 +79,9 @@ struct UnitGraph {
     std::vector<std::int32_t> unitMap;
     std::vector<RoadUnit> roads;
     std::vector<ExitTable> exitTables;
+    // Per exit table, the heading of the arrow the view draws on a unit using it: the only exit of
+    // its longest list when that list has one exit, else -1 (a choice is no single direction).
+    std::vector<std::int8_t> tableArrows;
     std::vector<UnitLinks> links;
     // Per road unit, its speed limit in one byte for the speed adaptation, which reads it for
     // every car in car order: clamped to -128..127, which changes no car's speed (no car goes
@@ -111,6 +114,12 @@ struct UnitGraph {
     const SimExitList& Exits(int road, int heading) const {
         return exitTables[links[static_cast<std::size_t>(road)].ExitTable()]
             .lists[static_cast<std::size_t>(heading)];
+    }
+    // The arrow's heading on a road unit, or -1 for none (also where cars may not drive).
+    int ArrowHeading(int road) const {
+        return limitBytes[static_cast<std::size_t>(road)] == 0
+                   ? -1
+                   : tableArrows[links[static_cast<std::size_t>(road)].ExitTable()];
     }
     // The road unit one step away in that heading, or -1.
     int Neighbour(int road, int heading) const {
