@@ -89,7 +89,19 @@ void CMtRandom::Twist() {
         x[k] = Mix(x[k], x[k + 1], x[k - Half]);
 #endif
     x[StateSize - 1] = Mix(x[StateSize - 1], x[0], x[Shift - 1]);
+    TemperOutputs();
     m_pos = 0;
+}
+
+void CMtRandom::TemperOutputs() {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(StateSize % 4 == 0);
+    for (; i < StateSize; i += 4)
+        Store(m_outputs + i, Temper4(Load(m_state + i)));
+#endif
+    for (; i < StateSize; ++i)
+        m_outputs[i] = Temper(m_state[i]);
 }
 
 void CMtRandom::Fill(std::uint32_t* out, std::size_t count) {
@@ -97,14 +109,7 @@ void CMtRandom::Fill(std::uint32_t* out, std::size_t count) {
         if (m_pos == StateSize)
             Twist();
         const std::size_t n = count < StateSize - m_pos ? count : StateSize - m_pos;
-        const std::uint32_t* x = m_state + m_pos;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4)
-            Store(out + i, Temper4(Load(x + i)));
-#endif
-        for (; i < n; ++i)
-            out[i] = Temper(x[i]);
+        std::copy_n(m_outputs + m_pos, n, out);
         m_pos += n;
         out += n;
         count -= n;
@@ -123,4 +128,5 @@ CMtRandom::State CMtRandom::SaveState() const {
 void CMtRandom::RestoreState(const State& state) {
     std::copy(state.words.begin(), state.words.end(), std::begin(m_state));
     m_pos = state.pos <= StateSize ? state.pos : StateSize;
+    TemperOutputs();
 }

@@ -32,7 +32,7 @@ public:
     std::uint32_t Next() override {
         if (m_pos == StateSize)
             Twist();
-        return Temper(m_state[m_pos++]);
+        return m_outputs[m_pos++];
     }
     void Fill(std::uint32_t* out, std::size_t count) override;
     void Seed(std::uint32_t seed);
@@ -54,8 +54,13 @@ private:
         y ^= (y << 15) & 0xefc60000u;
         return y ^ (y >> 18);
     }
+    // Renews the state and tempers its outputs.
     void Twist();
+    void TemperOutputs();
 
     std::uint32_t m_state[StateSize];
+    // The outputs of the state's words, tempered once when the state is renewed: a draw is then
+    // one read.
+    std::uint32_t m_outputs[StateSize];
     std::size_t m_pos = StateSize;
 };

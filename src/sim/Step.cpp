@@ -72,6 +72,7 @@ inline int DrawModulo(std::uint32_t x, int d) {
 // and car records a loop reads lie far apart, and each would otherwise wait for memory; asking
 // early overlaps those waits. Only where data is read changes, never what or in which order.
 constexpr int Ahead = 16;
+static_assert(2 * Ahead <= StepScratch::Padding);
 
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
@@ -196,7 +197,7 @@ void CSimulation::Requests() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
     std::int16_t* const requests = w.requests.data();
-    UnitSet& requestedFree = w.requestedFree;
+    UnitSet::Adder requestedFree = w.requestedFree.Adding();
     int freeRequested = 0;
     const RequestStates states = CurrentRequestStates(w);
     int places = w.firstPlace; // the next place to give out
@@ -206,40 +207,36 @@ void CSimulation::Requests() {
     const int noCar = static_cast<int>(m_traffic.cars.size()) - 1; // the blank state
     std::int32_t* const visitUnits = w.visitUnits.data();
     const int visits = w.visit.Take(visitUnits, w.readyCount);
+    // The prefetches read up to 2 * Ahead entries past the last: unit 0 stands in there, so
+    // that they need no test.
+    std::fill_n(visitUnits + visits, 2 * Ahead, 0);
     for (int v = 0; v < visits; ++v) {
-        if (v + 2 * Ahead < visits) {
-            const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
-            Prefetch(&units[later]);
-            Prefetch(&links[later]);
-        }
-        if (v + Ahead < visits) {
-            // The car there, and the unit it most likely asks for: the first of its unit's moves.
-            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
-            const int car = units[soon].car;
-            Prefetch(&cars[car < 0 ? noCar : car]);
-            const auto target = static_cast<std::size_t>(static_cast<int>(soon) + links[soon].Step(0));
-            Prefetch(&units[target]);
-        }
-        if (v + Ahead / 2 < visits) {
-            const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
-            const int other = units[static_cast<int>(soon) + links[soon].Step(0)].car;
-            Prefetch(&cars[other < 0 ? noCar : other]);
-        }
+        const auto later = static_cast<std::size_t>(visitUnits[v + 2 * Ahead]);
+        Prefetch(&units[later]);
+        Prefetch(&links[later]);
+        // The car there, and the unit it most likely asks for: the first of its unit's moves.
+        const auto soon = static_cast<std::size_t>(visitUnits[v + Ahead]);
+        const int soonCar = units[soon].car;
+        Prefetch(&cars[soonCar < 0 ? noCar : soonCar]);
+        Prefetch(&units[static_cast<int>(soon) + links[soon].Step(0)]);
+        const auto sooner = static_cast<std::size_t>(visitUnits[v + Ahead / 2]);
+        const int soonerOther = units[static_cast<int>(sooner) + links[sooner].Step(0)].car;
+        Prefetch(&cars[soonerOther < 0 ? noCar : soonerOther]);
         const auto r = static_cast<std::size_t>(visitUnits[v]);
         const int a = units[r].car;
         if (a < 0)
             continue;
         CarState& car = cars[a];
+        // One test for the usual case, a car that can move and neither swapped places earlier
+        // in this loop nor stands on a sink.
         const std::uint8_t flags = car.flags;
-        if (flags & CarMovedIn)
-            continue; // the car there swapped places earlier in this loop
-        if (flags & CarOnSink) {
-            // Leaves the network here, whether or not it could move in this sub-step.
-            LeaveNetwork(a, static_cast<int>(r));
+        if ((flags & (CarMovedIn | CarOnSink | CarCanMove)) != CarCanMove) [[unlikely]] {
+            // A car on a sink leaves the network here, whether or not it could move in this
+            // sub-step; one that swapped places is done.
+            if ((flags & (CarMovedIn | CarOnSink)) == CarOnSink)
+                LeaveNetwork(a, static_cast<int>(r));
             continue;
         }
-        if (!(flags & CarCanMove))
-            continue;
         // A car with no exit and a single move offered takes it without a draw; about half the
         // cars that get here have just moved and have no exit, so that is chosen without a
         // branch.
@@ -263,13 +260,22 @@ void CSimulation::Requests() {
             exit = (exit & ~none) | (list.entries[0].heading & none);
         }
         car.exit = static_cast<std::int8_t>(exit);
+        // The unit it wants; a heading none of the unit's lists offers (a car put in by hand)
+        // is looked up in the grid. No road there happens only in a network with connection
+        // errors: nobody could serve it.
         const int slot = table.stepSlot[static_cast<std::size_t>(exit)];
-        const int step = slot == NoStepSlot ? 0 : here.Step(slot);
-        const int t = step != 0           ? static_cast<int>(r) + step
-                      : slot == NoStepSlot ? m_graph.NeighbourOffList(static_cast<int>(r), exit)
-                                           : -1;
-        // No road there: only in a network with connection errors. Nobody could serve it.
-        if (t < 0 || states.IsVacated(units[t].requests))
+        int t;
+        if (slot != NoStepSlot) [[likely]] {
+            const int step = here.Step(slot);
+            if (step == 0)
+                continue;
+            t = static_cast<int>(r) + step;
+        } else {
+            t = m_graph.NeighbourOffList(static_cast<int>(r), exit);
+            if (t < 0)
+                continue;
+        }
+        if (states.IsVacated(units[t].requests))
             continue;
         // No car at T reads as the blank state past the last slot, which never faces back; nor
         // does a car that moved in during this sub-step, which cannot move again.
@@ -310,7 +316,7 @@ void CSimulation::Requests() {
 void CSimulation::Resolution() {
     StepScratch& w = m_scratch;
     UnitSlot* const units = m_units.data();
-    const std::int16_t* const requests = w.requests.data();
+    std::int16_t* const requests = w.requests.data();
     CarState* const cars = m_traffic.cars.data();
     const std::uint8_t* const sinkHeadings = m_graph.sinkHeadings.data();
     UnitSet::Adder sinkPending = m_cache.sinkPending.Adding();
@@ -319,8 +325,10 @@ void CSimulation::Resolution() {
     // A pass writes the units it frees from the end of the other buffer downwards, so that the
     // next pass, reading forwards, serves the last freed first.
     std::int32_t* queue = w.queue.data();
-    std::int32_t* queueEnd = w.queue.data() + w.queue.size();
-    std::int32_t* spareEnd = w.visitUnits.data() + w.queue.size();
+    // Each buffer keeps StepScratch::Padding entries past its end for the prefetches.
+    const std::size_t roads = m_units.size();
+    std::int32_t* queueEnd = w.queue.data() + roads;
+    std::int32_t* spareEnd = w.visitUnits.data() + roads;
     const RequestStates states = CurrentRequestStates(w);
     int passLength = w.requestedFree.Take(queue, w.freeRequested);
     // The unit of the first car waiting for a unit in a queue (which has requests).
@@ -330,25 +338,22 @@ void CSimulation::Resolution() {
     while (passLength > 0) {
         std::int32_t* const freed = spareEnd;
         int inserted = 0;
+        // The prefetches read up to 2 * Ahead entries past the last: the last unit stands in
+        // there (it has requests), so that they need no test.
+        std::fill_n(queue + passLength, 2 * Ahead, queue[passLength - 1]);
         for (int q = 0; q < passLength; ++q) {
-            if (q + 2 * Ahead < passLength) {
-                const auto later = static_cast<std::size_t>(queue[q + 2 * Ahead]);
-                Prefetch(&units[later]);
-                Prefetch(&sinkHeadings[later]);
-            }
-            if (q + Ahead < passLength)
-                Prefetch(&units[firstAsker(static_cast<std::size_t>(queue[q + Ahead]))]);
-            if (q + Ahead / 2 < passLength) {
-                const int asker =
-                    units[firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2]))].car;
-                Prefetch(&cars[asker < 0 ? 0 : asker]);
-            }
+            const auto later = static_cast<std::size_t>(queue[q + 2 * Ahead]);
+            Prefetch(&units[later]);
+            Prefetch(&sinkHeadings[later]);
+            Prefetch(&units[firstAsker(static_cast<std::size_t>(queue[q + Ahead]))]);
+            const int asker = units[firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2]))].car;
+            Prefetch(&cars[asker < 0 ? 0 : asker]);
             // A unit comes to a queue with requests, and once only (it holds a car from then
             // on, which cannot move again), so its requests need not be marked as used.
             const auto u = static_cast<std::size_t>(queue[q]);
             const std::int32_t state = units[u].requests;
             int count = RequestStates::Count(state);
-            std::int16_t* const asked = w.requests.data() + states.First(state);
+            std::int16_t* const asked = requests + states.First(state);
             while (count > 0) {
                 // A draw modulo 1 is always 0, but it is still a draw; most units have one asker.
                 const std::uint32_t draw = m_random.Next();
@@ -376,7 +381,8 @@ void CSimulation::Resolution() {
                 car.heading = static_cast<std::int8_t>(heading);
                 car.exit = -1;
                 car.unit = static_cast<std::int32_t>(u);
-                sinkPending.Add(u, sink);
+                if (sink) [[unlikely]] // only where a road ends
+                    sinkPending.Add(u, true);
                 freed[-1 - inserted] = static_cast<std::int32_t>(n);
                 inserted += static_cast<int>(states.HasRequests(units[n].requests));
                 count = 0;

@@ -12,9 +12,9 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
     firstPlace = 1;
     visit.Allocate(roads);
     requestedFree.Allocate(roads);
-    // Room for what UnitSet::Take writes past the last unit (the queue takes the first pass).
-    visitUnits.assign(roads + 16, 0);
-    queue.assign(roads + 16, 0);
+    // Room past the last unit (the queue takes the first pass).
+    visitUnits.assign(roads + Padding, 0);
+    queue.assign(roads + Padding, 0);
     readyCars.assign(roads, 0);
     leaving.assign(roads, 0);
     draws.assign(std::max(roads, sources), 0);

@@ -48,6 +48,9 @@ struct StepScratch {
     // while free, which the resolution's first pass serves.
     UnitSet visit;
     UnitSet requestedFree;
+    // Room the unit lists keep past their last possible entry: what UnitSet::Take writes past
+    // the last unit, and the entries the loops read ahead of the one they serve.
+    static constexpr int Padding = 32;
     std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
     // The pass being served; the units freed during the pass go into visitUnits, which is done
     // with by then.

@@ -52,8 +52,12 @@ struct UnitLinks {
         return static_cast<std::uint32_t>(bits & (MaxTables - 1));
     }
     int Step(int slot) const {
-        // Move the field to the top, then sign-extend it down.
-        const auto top = static_cast<std::int64_t>(bits << (64 - TableBits - StepBits * (slot + 1)));
+        // Move the field to the top, then sign-extend it down. The shifts come from a table: the
+        // step reads a slot for every car that asks, and one read costs less than the arithmetic.
+        static constexpr std::uint8_t ToTop[3] = {64 - TableBits - StepBits,
+                                                  64 - TableBits - 2 * StepBits,
+                                                  64 - TableBits - 3 * StepBits};
+        const auto top = static_cast<std::int64_t>(bits << ToTop[slot]);
         return static_cast<int>(top >> (64 - StepBits));
     }
     void SetExitTable(std::uint32_t table) {

@@ -66,21 +66,37 @@ private:
             if (word == 0)
                 continue;
             m_words[w] = 0;
-            const int count = CountBits(word);
             const auto base = static_cast<std::int32_t>(w * 64);
             std::int32_t* const o = out + n;
             // The top bit keeps the word from being 0, for which counting zeros would take a
             // branch; what is written past the last bit is never read.
+            if constexpr (Unrolled <= 4) {
+                // A sparse word counts the bits it writes, which costs less than counting all.
+                int count = 0;
+#pragma GCC unroll 4
+                for (int k = 0; k < Unrolled; ++k) {
+                    o[k] = base + std::countr_zero(word | (std::uint64_t{1} << 63));
+                    count += static_cast<int>(word != 0);
+                    word &= word - 1;
+                }
+                for (; word != 0; ++count) {
+                    o[count] = base + std::countr_zero(word);
+                    word &= word - 1;
+                }
+                n += count;
+            } else {
+                const int count = CountBits(word);
 #pragma GCC unroll 16
-            for (int k = 0; k < Unrolled; ++k) {
-                o[k] = base + std::countr_zero(word | (std::uint64_t{1} << 63));
-                word &= word - 1;
+                for (int k = 0; k < Unrolled; ++k) {
+                    o[k] = base + std::countr_zero(word | (std::uint64_t{1} << 63));
+                    word &= word - 1;
+                }
+                for (int k = Unrolled; k < count; ++k) {
+                    o[k] = base + std::countr_zero(word);
+                    word &= word - 1;
+                }
+                n += count;
             }
-            for (int k = Unrolled; k < count; ++k) {
-                o[k] = base + std::countr_zero(word);
-                word &= word - 1;
-            }
-            n += count;
         }
         return n;
     }

@@ -1,5 +1,6 @@
 #include "sim/Random.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -29,5 +30,28 @@ TEST(CMtRandom, GivesTheSequenceOfTheStandardMersenneTwister) {
         random.Seed(seed + 1);
         reference.seed(seed + 1);
         EXPECT_EQ(random.Next(), reference());
+    }
+}
+
+// A saved state put into a generator seeded otherwise gives the same draws from there on,
+// whether it was saved at the start of a block of the state, in its middle or at its end.
+TEST(CMtRandom, RestoredStateGivesTheSameDrawsAsTheSavedOne) {
+    for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{300},
+                                     std::size_t{624}, std::size_t{1000}}) {
+        SCOPED_TRACE(before);
+        CMtRandom random(11);
+        for (std::size_t i = 0; i < before; ++i)
+            random.Next();
+        const CMtRandom::State saved = random.SaveState();
+        std::vector<std::uint32_t> expected(900);
+        random.Fill(expected.data(), expected.size());
+
+        CMtRandom other(12);
+        other.Next();
+        other.RestoreState(saved);
+        EXPECT_EQ(other.Next(), expected[0]);
+        std::vector<std::uint32_t> rest(expected.size() - 1);
+        other.Fill(rest.data(), rest.size());
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), expected.begin() + 1));
     }
 }
