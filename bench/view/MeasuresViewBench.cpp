@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdint>
 #include <memory>
@@ -112,11 +113,20 @@ private slots:
         view.Sim().SetUnitCounting(true);
         ISimHost& host = view;
         CSimulation& sim = view.Sim().m_sim;
+        // The heatmap's rolling slices follow the clock. In a run the worker steps and copies
+        // while the window draws, and the ticks come at the pace of the slower of the two; here
+        // both run on this thread in turn, so the clock is moved by the larger of the two CPU
+        // times at each tick rather than read (the wall time would count the step and the
+        // drawing both, and any wait for a core, and draw larger slices than a run does).
+        qint64 clockNs = 0;
+        view.m_heatmapClock = [&clockNs] { return clockNs / 1000000; };
         host.RenderSimBackground();
         host.RedrawNow(); // the whole frame after the zoom, not measured
         constexpr int Ticks = 15;
         qint64 total = 0;
         qint64 copying = 0;
+        qint64 stepping = 0; // the step and the copy
+        qint64 lastDrawing = 0;
         // How many road units of the copy (the window and around it) change their step of the
         // scale from one tick to the next, outside the measure.
         std::size_t roads = 0;
@@ -125,13 +135,17 @@ private slots:
         for (int i = 0; i < Ticks; ++i) {
             if (heatmap)
                 before = view.Sim().Traffic().counter.levels;
+            const qint64 stepStart = ThreadNanoseconds();
             sim.Step();
             const qint64 copyStart = ThreadNanoseconds();
             view.Sim().RefreshTraffic();
             const qint64 start = ThreadNanoseconds();
+            clockNs += std::max(start - stepStart, lastDrawing);
             host.RedrawNow();
-            total += ThreadNanoseconds() - start;
+            lastDrawing = ThreadNanoseconds() - start;
+            total += lastDrawing;
             copying += start - copyStart;
+            stepping += start - stepStart;
             const std::vector<std::uint16_t>& after = view.Sim().Traffic().counter.levels;
             if (heatmap && before.size() == after.size())
                 for (std::size_t k = 0; k < after.size(); ++k) {
@@ -150,6 +164,9 @@ private slots:
               "run (worker's thread)",
               cellSize, qPrintable(heatmap ? CHeatmapOverlay::MeasureName(static_cast<HeatmapMeasure>(measure)) : QStringLiteral("plain")),
               ms, copyMs);
+        qInfo("cell size %d: the step and the copy %.2f ms CPU a tick: the heatmap's clock moved by %.2f ms a tick",
+              cellSize, static_cast<double>(stepping) / 1e6 / Ticks, static_cast<double>(clockNs) / 1e6 / Ticks);
+        view.m_heatmapClock = nullptr;
         // With the heatmap, the whole window is drawn again a few times a second, whatever
         // changed: what one such redraw costs.
         if (heatmap) {

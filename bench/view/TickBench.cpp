@@ -9,6 +9,7 @@
 #include "view/CommandIds.h"
 #include "view/EditTools.h"
 #include "view/GraphView.h"
+#include "view/HeatmapOverlay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -275,6 +276,84 @@ private slots:
               snapshotMs, view.WakeMs(), view.StartMs(), view.GapMs(), ConditionWakeMs(200));
         qInfo("redraws while the worker steps: %d, alone: %d", view.m_overlapped, view.m_alone);
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
+    }
+
+    void heatmapPace_data() {
+        QTest::addColumn<int>("cellSize");
+        for (const int size : {16, 32, 60})
+            QTest::addRow("city 110, 1920 x 1080, cell %d", size) << size;
+    }
+    // The pace a user sees on the 998 x 998 city with the timer as fast as it goes, one step a
+    // tick, the worker stepping while the window draws: ticks per second without the heatmap (no
+    // counting), with the counting alone, and with the occupancy heatmap, each mode run in turn
+    // three times over the same run, with each thread's CPU time a tick.
+    void heatmapPace() {
+        QFETCH(int, cellSize);
+        CityOptions options;
+        options.columns = 110;
+        options.rows = 110;
+        std::unique_ptr<CDoc> doc = MakeCityDoc(options);
+        QVERIFY(doc);
+        CMtRandom random(1);
+        CEditTools tools;
+        TimedView view(doc.get(), tools, random);
+        view.resize(1920, 1080);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.testAttribute(Qt::WA_Mapped));
+        view.SetCellSize(cellSize);
+        CSimController& control = view.Sim();
+        control.SetTimerInterval(3600 * 1000); // ticks by hand first
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        control.m_stepsPerTick = 300;
+        control.OnTimer(1);
+        QVERIFY(QTest::qWaitFor([&control] { return !control.TickInFlight(); }, 60000));
+        control.m_stepsPerTick = 1;
+        enum Mode { Plain, Counting, Heatmap, Modes };
+        const char* const names[Modes] = {"plain", "counting alone", "occupancy heatmap"};
+        constexpr int Rounds = 3;
+        constexpr int Ticks = 100;
+        double wallMs[Modes][Rounds] = {};
+        double windowMs[Modes] = {};
+        double workerMs[Modes] = {};
+        for (int round = 0; round < Rounds; ++round)
+            for (int mode = 0; mode < Modes; ++mode) {
+                view.SetHeatmap(mode == Heatmap ? HeatmapMeasure::Occupancy : HeatmapMeasure::None);
+                control.SetUnitCounting(mode != Plain);
+                control.SetTimerInterval(0);
+                // A few ticks to settle (the first with the heatmap draws the whole window).
+                std::int64_t from = control.Traffic().stats.time;
+                while (control.Traffic().stats.time < from + 10)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                from = control.Traffic().stats.time;
+                QElapsedTimer timer;
+                timer.start();
+                const qint64 processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+                const qint64 windowStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+                while (control.Traffic().stats.time < from + Ticks)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const double done = static_cast<double>(control.Traffic().stats.time - from);
+                const qint64 windowCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
+                wallMs[mode][round] = static_cast<double>(timer.nsecsElapsed()) / 1e6 / done;
+                windowMs[mode] += static_cast<double>(windowCpu) / 1e6 / done / Rounds;
+                workerMs[mode] += static_cast<double>(CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart - windowCpu) /
+                                  1e6 / done / Rounds;
+                control.SetTimerInterval(3600 * 1000);
+                QVERIFY(QTest::qWaitFor([&control] { return !control.TickInFlight(); }, 60000));
+            }
+        view.OnCommand(ID_SIM_PAUSE);
+        double median[Modes] = {};
+        for (int mode = 0; mode < Modes; ++mode) {
+            std::sort(std::begin(wallMs[mode]), std::end(wallMs[mode]));
+            median[mode] = wallMs[mode][Rounds / 2];
+            qInfo("cell size %d, %s: %.1f ticks a second (tick %.2f ms, median of %.2f / %.2f / %.2f); CPU a tick: "
+                  "window's thread %.2f ms, worker %.2f ms",
+                  cellSize, names[mode], 1000.0 / median[mode], median[mode], wallMs[mode][0], wallMs[mode][1],
+                  wallMs[mode][2], windowMs[mode], workerMs[mode]);
+        }
+        qInfo("cell size %d: heatmap's pace %.3f x the plain one's (ticks a second), %.3f x with the counting alone",
+              cellSize, median[Plain] / median[Heatmap], median[Counting] / median[Heatmap]);
+        QTest::setBenchmarkResult(median[Heatmap], QTest::WalltimeMilliseconds);
     }
 };
 

@@ -142,7 +142,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             tint = [this](QImage& band, QPoint at, const QRect& window) { m_heatmap.Tint(band, at, window); };
         PaintSimulation(painter, exposed, m_simFrame, g.scale, tint);
         if (heatmap && direct)
-            m_heatmap.PaintLegendOver(painter, exposed);
+            m_heatmap.PaintLegendOver(painter, exposed, viewport()->fontMetrics());
         else if (heatmap)
             m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
         return;

@@ -233,11 +233,13 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
     }
 }
 
-void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region) {
+void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics) {
     if (m_tint.graph == nullptr)
         return;
-    // The box's outline takes one pixel more on the right and at the bottom.
-    if (region.intersects(LegendBox(painter.fontMetrics(), m_tint.geometry, m_tint.elapsed).adjusted(0, 0, 1, 1)))
+    // The painter's metrics are new at each paint: asked here, they would have the box's text
+    // measured again at every paint, also where the legend is not drawn. The box's outline
+    // takes one pixel more on the right and at the bottom.
+    if (region.intersects(LegendBox(metrics, m_tint.geometry, m_tint.elapsed).adjusted(0, 0, 1, 1)))
         PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
 }
 
@@ -254,12 +256,21 @@ QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g,
 }
 
 int CHeatmapOverlay::TextWidth::Of(const QFontMetrics& fm, const QString& text) {
-    if (!metrics || !(*metrics == fm) || text != last) {
-        metrics = fm;
+    if (text != last) {
         last = text;
-        width = fm.horizontalAdvance(text);
+        measured = {};
     }
-    return width;
+    // The one used last stays: a paint's metrics give way to the next paint's, not the window's.
+    for (std::size_t i = 0; i < measured.size(); ++i)
+        if (measured[i].metrics && *measured[i].metrics == fm) {
+            next = 1 - i;
+            return measured[i].width;
+        }
+    Measured& m = measured[next];
+    next = 1 - next;
+    m.metrics = fm;
+    m.width = fm.horizontalAdvance(text);
+    return m.width;
 }
 
 void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {

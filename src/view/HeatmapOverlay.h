@@ -51,11 +51,12 @@ public:
     // by band: BeginTint reads where and what to draw (false: nothing); Tint blends the
     // rectangle `window` (window pixels) into `target` (RGB32 or premultiplied ARGB32, opaque),
     // where the window's top-left pixel is the device pixel `offset`, with the pixels Paint
-    // would give; PaintLegendOver draws the legend if `region` meets it. The simulation and
+    // would give; PaintLegendOver draws the legend if `region` meets it, its place worked out
+    // with the window's font `metrics` (those LegendArea was given). The simulation and
     // traffic must outlive the calls that follow BeginTint.
     bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
     void Tint(QImage& target, QPoint offset, const QRect& window);
-    void PaintLegendOver(QPainter& painter, const QRegion& region);
+    void PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics);
     // Where the legend goes in the window (window pixels, its outline included), drawn with the
     // font `metrics`; empty when the copy holds no values to show.
     QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic) const;
@@ -95,11 +96,17 @@ private:
     QImage m_units; // one pixel per visible unit, reused
     // The legend's box is asked for several times a tick (where it lies, whether a paint meets
     // it, to draw it): the width of each of its two lines is measured again only when its text
-    // or the font changes.
+    // or the font changes. Where the legend lies is worked out with the window's metrics, and
+    // it is drawn with its painter's, a new object at each paint: one width is kept for each of
+    // the last two, so that drawing the legend does not have the window's measured again.
     struct TextWidth {
-        std::optional<QFontMetrics> metrics;
+        struct Measured {
+            std::optional<QFontMetrics> metrics;
+            int width = 0;
+        };
         QString last;
-        int width = 0;
+        std::array<Measured, 2> measured;
+        std::size_t next = 0;
         int Of(const QFontMetrics& fm, const QString& text);
     };
     mutable TextWidth m_titleWidth;
