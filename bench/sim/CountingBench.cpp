@@ -1,4 +1,4 @@
-// The per-unit counters' cost: the same steps on the 10 x 10 city with a simulation that never
+// The per-unit counters' cost: the same steps on a city with a simulation that never
 // counted (the plain step), one whose counting was switched on and off again, and one counting,
 // in one process so that all three see the same machine.
 #include "model/Doc.h"
@@ -10,14 +10,22 @@
 
 namespace {
 
-const CDoc& TenByTenCity() {
-    static const std::unique_ptr<CDoc> doc = [] {
+const CDoc& City(int n) {
+    static const std::unique_ptr<CDoc> small = [] {
         CityOptions options;
         options.columns = 10;
         options.rows = 10;
         return MakeCityDoc(options);
     }();
-    return *doc;
+    if (n == 10)
+        return *small;
+    static const std::unique_ptr<CDoc> large = [] {
+        CityOptions options;
+        options.columns = 110;
+        options.rows = 110;
+        return MakeCityDoc(options);
+    }();
+    return *large;
 }
 
 enum Counting { Plain, Off, On };
@@ -28,7 +36,7 @@ void BM_StepCounting(benchmark::State& state) {
     const auto counting = static_cast<Counting>(state.range(0));
     CMtRandom random(12345);
     CSimulation sim(random);
-    sim.BuildUnitGraph(TenByTenCity());
+    sim.BuildUnitGraph(City(static_cast<int>(state.range(1))));
     for (int i = 0; i < 600; ++i)
         sim.Step();
     if (counting != Plain)
@@ -42,8 +50,13 @@ void BM_StepCounting(benchmark::State& state) {
 }
 // Twice in turn: the two rounds show how much the machine drifts meanwhile.
 BENCHMARK(BM_StepCounting)
-    ->Arg(Plain)->Arg(Off)->Arg(On)->Arg(Plain)->Arg(Off)->Arg(On)
+    ->Args({Plain, 10})->Args({Off, 10})->Args({On, 10})->Args({Plain, 10})->Args({Off, 10})->Args({On, 10})
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
+// The 998 x 998 city, whose counters (20 MB) leave the caches: the cost a large run pays.
+BENCHMARK(BM_StepCounting)
+    ->Args({Plain, 110})->Args({On, 110})->Args({Plain, 110})->Args({On, 110})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

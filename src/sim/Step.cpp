@@ -75,6 +75,7 @@ constexpr int Ahead = 16;
 static_assert(2 * Ahead <= StepScratch::Padding);
 
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
+inline void PrefetchForWrite(const void* p) { __builtin_prefetch(p, 1); }
 
 // Whether car B, standing on the unit car A wants, wants A's unit in return: B can move and its
 // exit, taken modulo 4 (a diagonal counts by its value modulo 4), is the Direction opposite to
@@ -346,8 +347,13 @@ void CSimulation::Resolution() {
             Prefetch(&units[later]);
             Prefetch(&sinkHeadings[later]);
             Prefetch(&units[firstAsker(static_cast<std::size_t>(queue[q + Ahead]))]);
-            const int asker = units[firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2]))].car;
+            const auto askerUnit = static_cast<std::size_t>(firstAsker(static_cast<std::size_t>(queue[q + Ahead / 2])));
+            const int asker = units[askerUnit].car;
             Prefetch(&cars[asker < 0 ? 0 : asker]);
+            // The counters of the unit a car leaves lie as far apart as the units: without
+            // this, each counted move waits for memory on a large city.
+            if (counters != nullptr) [[unlikely]]
+                PrefetchForWrite(&counters[askerUnit]);
             // A unit comes to a queue with requests, and once only (it holds a car from then
             // on, which cannot move again), so its requests need not be marked as used.
             const auto u = static_cast<std::size_t>(queue[q]);
@@ -459,7 +465,10 @@ void CSimulation::SetRequestNumberingLimit(int lastFirstPlace) {
 void CSimulation::CountStoppedCars() {
     UnitCounter* const counters = m_traffic.unitCounters.data();
     const CarState* const cars = m_traffic.cars.data();
-    for (int i = 0; i < m_traffic.carCount; ++i) {
+    const int carCount = m_traffic.carCount;
+    for (int i = 0; i < carCount; ++i) {
+        if (i + Ahead < carCount)
+            PrefetchForWrite(&counters[cars[i + Ahead].unit]);
         const CarState& car = cars[i];
         const int stopped = static_cast<int>((car.moveCount == 0) & ((car.flags & CarDeparted) == 0));
         UnitCounter& here = counters[car.unit];
