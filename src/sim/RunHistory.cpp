@@ -75,6 +75,9 @@ void CRunHistory::Keep(std::shared_ptr<const SimSnapshot> snapshot) {
 }
 
 void CRunHistory::Keep(Kept kept) {
+    const std::size_t copied = kept.snapshot->CopiedBytes();
+    m_intervalForSize = static_cast<int>(std::min<std::size_t>(
+        (copied + m_copyBytesPerStep - 1) / m_copyBytesPerStep, MaxInterval));
     m_snapshotBytes += kept.snapshot->Bytes();
     m_snapshots.push_back(std::move(kept));
     while (m_snapshotBytes > m_budget && m_snapshots.size() > 1) {
@@ -133,7 +136,7 @@ bool CRunHistory::RecordTick(int steps) {
     steps = std::max(steps, 1);
     const std::int64_t tick = TickCount();
     m_due.reset();
-    if (m_snapshots.empty() || m_sim.Stats().time - m_snapshots.back().time >= m_interval)
+    if (m_snapshots.empty() || m_sim.Stats().time - m_snapshots.back().time >= SnapshotInterval())
         m_due = HereAndNow();
     if (!m_ticks.empty() && m_ticks.back().steps == steps)
         ++m_ticks.back().count;

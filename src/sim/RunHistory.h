@@ -3,6 +3,7 @@
 #include "sim/SimSnapshot.h"
 #include "sim/TickBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -93,9 +94,14 @@ public:
     // Snapshots: one at the start of the first tick that begins at least `interval` steps after
     // the last snapshot, so that a step back replays less than `interval` steps (or one tick,
     // when ticks are longer). Chosen at Start from the size of the circuit; settable for tests
-    // and tuning.
-    int SnapshotInterval() const { return m_interval; }
+    // and tuning. Snapshots larger than the copy allowance below are spaced further apart, so
+    // that the history copies no more than that a step on average.
+    int SnapshotInterval() const { return std::max(m_interval, m_intervalForSize); }
     void SetSnapshotInterval(int steps) { m_interval = steps < 1 ? 1 : steps; }
+    // Per-unit counters make a large circuit's snapshots several times larger (20 MB more on a
+    // 998 x 998 city): taken every other step they would cost the run a third of its step.
+    static constexpr std::size_t DefaultCopyBytesPerStep = std::size_t{4} << 20;
+    void SetCopyBytesPerStep(std::size_t bytes) { m_copyBytesPerStep = bytes < 1 ? 1 : bytes; }
     std::size_t SnapshotCount() const { return m_snapshots.size(); }
     std::size_t SnapshotBytes() const { return m_snapshotBytes; }
     // A snapshot the history let go of and nobody else holds, for the next one to be taken into
@@ -138,5 +144,8 @@ private:
     std::optional<Kept> m_due; // the last tick's start, whose snapshot RecordTick asked for
     std::size_t m_snapshotBytes = 0;
     int m_interval = 1;
+    // The interval the last snapshot's size asks for (see DefaultCopyBytesPerStep).
+    int m_intervalForSize = 1;
+    std::size_t m_copyBytesPerStep = DefaultCopyBytesPerStep;
     bool m_statisticsFlagChanged = false;
 };

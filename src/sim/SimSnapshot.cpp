@@ -8,6 +8,12 @@ std::size_t SimSnapshot::Bytes() const {
            bytes(traffic.cars) + bytes(traffic.records) + bytes(traffic.unitCounters);
 }
 
+std::size_t SimSnapshot::CopiedBytes() const {
+    const auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]); };
+    return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) +
+           bytes(traffic.cars) + bytes(traffic.records) + bytes(traffic.unitCounters);
+}
+
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random) {
     return {sim.SaveTraffic(), random.SaveState()};
 }

@@ -16,6 +16,8 @@ struct SimSnapshot {
 
     // Bytes the snapshot holds.
     std::size_t Bytes() const;
+    // Bytes taking it copies: what it holds in use, without the room a reused snapshot keeps.
+    std::size_t CopiedBytes() const;
 };
 
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random);

@@ -12,6 +12,7 @@
 #include "support/CityBuilder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,43 @@ TEST(CRunHistory, SnapshotSizeCountsTheUnitCounters) {
     const std::size_t counted = TakeSnapshot(run.sim, run.random).Bytes();
     EXPECT_GE(counted - plain,
               static_cast<std::size_t>(run.sim.ActiveUnitCount()) * sizeof(UnitCounter));
+}
+
+// Snapshots that the per-unit counters make larger are kept further apart, so that the history
+// copies no more a step than its allowance; without the counters the spacing comes back, and a
+// step back from a counted run still lands on the state of that time.
+TEST(CRunHistory, SnapshotsWithCountersAreKeptFurtherApart) {
+    auto doc = City(3);
+    HistoryRun run(*doc, 5);
+    run.history.SetSnapshotInterval(2);
+    for (int i = 0; i < 10; ++i)
+        run.history.Tick(1);
+    const std::size_t counters = static_cast<std::size_t>(run.sim.ActiveUnitCount()) * sizeof(UnitCounter);
+    const std::size_t allowance = counters / 2; // a snapshot with counters needs three steps' or more
+    run.history.SetCopyBytesPerStep(allowance);
+    const std::size_t plain = TakeSnapshot(run.sim, run.random).CopiedBytes();
+    const int plainInterval = std::max(2, static_cast<int>((plain + allowance - 1) / allowance));
+
+    run.sim.SetUnitCounters(true);
+    std::vector<std::string> states;
+    const std::size_t before = run.history.SnapshotCount();
+    for (int i = 0; i < 36; ++i) {
+        states.push_back(StateText(run.sim, run.random));
+        run.history.Tick(1);
+    }
+    const int counted = run.history.SnapshotInterval();
+    EXPECT_GE(counted, 3);
+    EXPECT_GT(counted, plainInterval);
+    EXPECT_LE(run.history.SnapshotCount() - before, 36u / 3 + 1);
+    for (std::size_t i = states.size(); i-- > states.size() - 8;) {
+        ASSERT_TRUE(run.history.StepBack());
+        EXPECT_EQ(StateText(run.sim, run.random), states[i]) << i;
+    }
+
+    run.sim.SetUnitCounters(false);
+    for (int i = 0; i < 2 * counted; ++i)
+        run.history.Tick(1);
+    EXPECT_LT(run.history.SnapshotInterval(), counted);
 }
 
 // A spare readied while the history grows takes the next snapshot in its own memory, which the
