@@ -41,6 +41,30 @@ qint64 CpuNs(clockid_t clock) {
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Lets the running simulation tick until `ticks` more steps are done, one step a tick, and
+// times it: wall clock, the process's CPU and the window's thread's CPU (the rest is the worker's).
+struct TickTimes {
+    std::int64_t done = 0;
+    qint64 wallNs = 0;
+    qint64 processCpuNs = 0;
+    qint64 windowCpuNs = 0;
+};
+TickTimes RunTicks(const CSimController& control, std::int64_t ticks) {
+    const std::int64_t start = control.Traffic().stats.time;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 windowStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+    while (control.Traffic().stats.time < start + ticks)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    TickTimes t;
+    t.wallNs = timer.nsecsElapsed();
+    t.processCpuNs = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    t.windowCpuNs = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
+    t.done = control.Traffic().stats.time - start;
+    return t;
+}
+
 // The view's own hand-off, timed: from the worker's wake-up call to the collection of the tick on
 // the window's thread (a queued call, as the view makes it), and from there to the first step
 // of the next tick on the worker.
@@ -240,17 +264,11 @@ private slots:
         control.m_beforeStep = [&view](CSimulation&) { view.StepBegins(); };
         view.Reset();
         control.SetTimerInterval(0);
-        const std::int64_t start = control.Traffic().stats.time;
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
-        const qint64 windowStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
-        while (control.Traffic().stats.time < start + ticks)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const qint64 ticking = timer.nsecsElapsed();
-        const qint64 processCpu = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
-        const qint64 windowCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
-        const std::int64_t done = control.Traffic().stats.time - start;
+        const TickTimes times = RunTicks(control, ticks);
+        const qint64 ticking = times.wallNs;
+        const qint64 processCpu = times.processCpuNs;
+        const qint64 windowCpu = times.windowCpuNs;
+        const std::int64_t done = times.done;
         view.OnCommand(ID_SIM_PAUSE);
         control.m_beforeStep = nullptr;
 
@@ -322,22 +340,12 @@ private slots:
                 control.SetUnitCounting(mode != Plain);
                 control.SetTimerInterval(0);
                 // A few ticks to settle (the first with the heatmap draws the whole window).
-                std::int64_t from = control.Traffic().stats.time;
-                while (control.Traffic().stats.time < from + 10)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                from = control.Traffic().stats.time;
-                QElapsedTimer timer;
-                timer.start();
-                const qint64 processStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
-                const qint64 windowStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
-                while (control.Traffic().stats.time < from + Ticks)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                const double done = static_cast<double>(control.Traffic().stats.time - from);
-                const qint64 windowCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - windowStart;
-                wallMs[mode][round] = static_cast<double>(timer.nsecsElapsed()) / 1e6 / done;
-                windowMs[mode] += static_cast<double>(windowCpu) / 1e6 / done / Rounds;
-                workerMs[mode] += static_cast<double>(CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart - windowCpu) /
-                                  1e6 / done / Rounds;
+                RunTicks(control, 10);
+                const TickTimes t = RunTicks(control, Ticks);
+                const auto done = static_cast<double>(t.done);
+                wallMs[mode][round] = static_cast<double>(t.wallNs) / 1e6 / done;
+                windowMs[mode] += static_cast<double>(t.windowCpuNs) / 1e6 / done / Rounds;
+                workerMs[mode] += static_cast<double>(t.processCpuNs - t.windowCpuNs) / 1e6 / done / Rounds;
                 control.SetTimerInterval(3600 * 1000);
                 QVERIFY(QTest::qWaitFor([&control] { return !control.TickInFlight(); }, 60000));
             }
