@@ -2,16 +2,23 @@
 
 #include "sim/Simulation.h"
 
+namespace {
+
+// The snapshot's size with each array measured by `bytes`: one list of its arrays for both sizes.
+template <class Measure> std::size_t SizeOf(const SimSnapshot& s, Measure bytes) {
+    const TrafficState& t = s.traffic;
+    return sizeof(s) + bytes(t.sources) + bytes(t.lights) + bytes(t.cars) + bytes(t.records) +
+           bytes(t.unitCounters);
+}
+
+} // namespace
+
 std::size_t SimSnapshot::Bytes() const {
-    const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) +
-           bytes(traffic.cars) + bytes(traffic.records) + bytes(traffic.unitCounters);
+    return SizeOf(*this, [](const auto& v) { return v.capacity() * sizeof(v[0]); });
 }
 
 std::size_t SimSnapshot::CopiedBytes() const {
-    const auto bytes = [](const auto& v) { return v.size() * sizeof(v[0]); };
-    return sizeof(*this) + bytes(traffic.sources) + bytes(traffic.lights) +
-           bytes(traffic.cars) + bytes(traffic.records) + bytes(traffic.unitCounters);
+    return SizeOf(*this, [](const auto& v) { return v.size() * sizeof(v[0]); });
 }
 
 SimSnapshot TakeSnapshot(const CSimulation& sim, const CMtRandom& random) {
