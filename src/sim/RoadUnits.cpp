@@ -119,7 +119,7 @@ int UnitGraph::NeighbourOffList(int road, int heading) const {
 }
 
 std::size_t UnitGraph::Bytes() const {
-    const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    const auto bytes = [](const auto& v) { return HeldBytes(v); };
     return bytes(unitMap) + bytes(roads) + bytes(exitTables) + bytes(tableArrows) + bytes(links) + bytes(limitBytes) +
            bytes(sinkHeadings) +
            bytes(sourceUnits) + bytes(lightUnits) + bytes(lightUnitStart);

@@ -14,7 +14,7 @@ template <class Measure> std::size_t SizeOf(const SimSnapshot& s, Measure bytes)
 } // namespace
 
 std::size_t SimSnapshot::Bytes() const {
-    return SizeOf(*this, [](const auto& v) { return v.capacity() * sizeof(v[0]); });
+    return SizeOf(*this, [](const auto& v) { return HeldBytes(v); });
 }
 
 std::size_t SimSnapshot::CopiedBytes() const {
@@ -33,8 +33,8 @@ void TakeSnapshot(const CSimulation& sim, const CMtRandom& random, SimSnapshot& 
 namespace {
 
 // Writing every element is what brings the pages in; clear() keeps the capacity.
-template <class T>
-void MakeRoom(std::vector<T>& v, std::size_t n) {
+template <class Vector>
+void MakeRoom(Vector& v, std::size_t n) {
     v.resize(n);
     v.clear();
 }

@@ -29,10 +29,10 @@ void CSimulation::FreeBuild() {
     m_traffic.stats = stats;
     m_traffic.pendingObstacles = pendingObstacles;
     m_traffic.lastCarId = lastCarId;
-    std::vector<UnitSlot>().swap(m_units);
+    decltype(m_units)().swap(m_units);
     m_cache = StepCache{};
     m_scratch = StepScratch{};
-    std::vector<SimCar>().swap(m_published);
+    decltype(m_published)().swap(m_published);
     m_publishedStale = false;
     m_countdownsStale = false;
 }
@@ -150,7 +150,7 @@ void CSimulation::SetUnitCounters(bool on) {
         m_traffic.unitCounters.assign(m_graph.roads.size(), UnitCounter{});
         m_traffic.unitCountersSince = m_traffic.stats.time;
     } else {
-        std::vector<UnitCounter>().swap(m_traffic.unitCounters);
+        decltype(m_traffic.unitCounters)().swap(m_traffic.unitCounters);
         m_traffic.unitCountersSince = 0;
     }
     m_mostPassages = 0;
@@ -259,7 +259,7 @@ bool CSimulation::InjectCar(const SimCar& car, int sourceIndex) {
 }
 
 std::size_t CSimulation::AllocatedBytes() const {
-    const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    const auto bytes = [](const auto& v) { return HeldBytes(v); };
     return m_graph.Bytes() + bytes(m_traffic.sources) + bytes(m_traffic.lights) +
            bytes(m_units) + bytes(m_traffic.cars) + bytes(m_traffic.records) + bytes(m_traffic.unitCounters) +
            bytes(m_cache.gates) + m_cache.sinkPending.Bytes() + m_cache.lights.Bytes() +

@@ -167,7 +167,7 @@ private:
     // The traffic but its car grid, which is in m_units.
     TrafficState m_traffic;
     // Per road unit: the car grid, and the requests of the sub-step being run.
-    std::vector<UnitSlot> m_units;
+    LargeVector<UnitSlot> m_units;
     StepCache m_cache;
     StepScratch m_scratch;
     // The per-unit counters while a step runs with them on, else null.
@@ -176,7 +176,7 @@ private:
     // are switched on or restored.
     std::int64_t m_mostPassages = 0;
     // The cars as SimCar records for those who read them, brought up to date when read.
-    mutable std::vector<SimCar> m_published;
+    mutable LargeVector<SimCar> m_published;
     mutable bool m_publishedStale = false;
     // The step keeps the lights' countdowns in m_cache.lights; those in m_traffic are brought up
     // to date when read.

@@ -380,7 +380,7 @@ bool ApplySimState(const SimStateReadResult& state, std::uint64_t circuitDigest,
             return false;
         }
     t.movedLastStep = state.movedLastStep;
-    t.unitCounters = state.unitCounters;
+    t.unitCounters.assign(state.unitCounters.begin(), state.unitCounters.end());
     t.unitCountersSince = state.unitCounters.empty() ? 0 : state.unitCountersSince;
     t.carCount = static_cast<int>(count);
     t.pendingObstacles = state.pendingObstacles;

@@ -22,7 +22,7 @@ void StepScratch::Allocate(std::size_t roads, std::size_t sources) {
 }
 
 std::size_t StepScratch::Bytes() const {
-    const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    const auto bytes = [](const auto& v) { return HeldBytes(v); };
     return bytes(requests) + visit.Bytes() + requestedFree.Bytes() +
            bytes(visitUnits) + bytes(queue) +
            bytes(readyCars) + bytes(leaving) + bytes(draws);
@@ -162,7 +162,7 @@ void CSimulation::RemoveDepartedCarsAndAdaptSpeeds() {
 
 void CSimulation::Births() {
     TrafficState& t = m_traffic;
-    std::vector<std::uint32_t>& draws = m_scratch.draws;
+    auto& draws = m_scratch.draws;
     m_random.Fill(draws.data(), t.sources.size());
     for (std::size_t s = 0; s < t.sources.size(); ++s) {
         SimSource& source = t.sources[s];

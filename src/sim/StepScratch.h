@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LargeArray.h"
 #include "sim/LightSchedule.h"
 #include "sim/UnitSet.h"
 
@@ -13,14 +14,14 @@
 struct StepCache {
     // Per road unit: the last sub-step in which a car may leave it now, from its speed limit
     // (capped; a car never goes faster than 100) and its light (-1 while red).
-    std::vector<std::int8_t> gates;
+    LargeVector<std::int8_t> gates;
     // Units where a car came onto a sink and leaves when next visited.
     UnitSet sinkPending;
     // When each light changes next; the lights' countdowns in the traffic are written from it
     // when read.
     LightSchedule lights;
     // Slots of the cars with speed, array order, and the number of sub-steps of the next step.
-    std::vector<std::int32_t> movers;
+    LargeVector<std::int32_t> movers;
     int moverCount = 0;
     int subSteps = 1;
     bool prepared = false; // movers and subSteps are up to date
@@ -34,7 +35,7 @@ struct StepScratch {
     // number and the number of its place (RequestStates in Step.cpp).
     // 8 entries per place, places given out in the order units are first asked for, so that
     // what the resolution reads lies close together: distances from the unit to the askers.
-    std::vector<std::int16_t> requests;
+    LargeVector<std::int16_t> requests;
     // Places are numbered on from sub-step to sub-step, from 1 (a state of 0 is no request);
     // this sub-step's start at firstPlace, at requests[0]. A place number times 8 fits in a
     // state.
@@ -51,16 +52,16 @@ struct StepScratch {
     // Room the unit lists keep past their last possible entry: what UnitSet::Take writes past
     // the last unit, and the entries the loops read ahead of the one they serve.
     static constexpr int Padding = 32;
-    std::vector<std::int32_t> visitUnits; // units the request pass visits, in order
+    LargeVector<std::int32_t> visitUnits; // units the request pass visits, in order
     // The pass being served; the units freed during the pass go into visitUnits, which is done
     // with by then.
-    std::vector<std::int32_t> queue;
-    std::vector<std::int32_t> readyCars; // slots, array order
+    LargeVector<std::int32_t> queue;
+    LargeVector<std::int32_t> readyCars; // slots, array order
     // Slots of the cars that left: those whose unit is freed at the end of this sub-step from the
     // front, those that left while not ready, and keep their unit for one more sub-step, from the
     // back. A car leaves once, so the two never hold more than one entry per car.
-    std::vector<std::int32_t> leaving;
-    std::vector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
+    LargeVector<std::int32_t> leaving;
+    LargeVector<std::uint32_t> draws; // slowing draws of a sub-step, birth draws
     int readyCount = 0;
     int leaveNowCount = 0;
     int leaveLaterCount = 0;

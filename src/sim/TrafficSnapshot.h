@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LargeArray.h"
 #include "sim/SimTypes.h"
 #include "sim/TrafficState.h"
 
@@ -97,7 +98,7 @@ struct TrafficSnapshot {
     // The per road unit counters, indexed like the road units, when the whole of them was
     // asked for; empty while they are off, when the picture is not taken or when one counter
     // was asked for (then in `counter`).
-    std::vector<UnitCounter> unitCounters;
+    LargeVector<UnitCounter> unitCounters;
     std::int64_t unitCountersSince = 0;
     CounterCopy counter;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LargeArray.h"
 #include "sim/SimTypes.h"
 #include "sim/UnitCodes.h"
 
@@ -63,8 +64,8 @@ struct TrafficState {
     // Road ends with their counters, and the lights with their phases (and their timings).
     std::vector<SimSource> sources;
     std::vector<SimLight> lights;
-    std::vector<CarState> cars;
-    std::vector<CarRecord> records;
+    LargeVector<CarState> cars;
+    LargeVector<CarRecord> records;
     int carCount = 0;
     int pendingObstacles = 0;
     int lastCarId = 0;
@@ -73,6 +74,6 @@ struct TrafficState {
     // and per road unit (empty while the counters are off) what happened there since the time
     // the counters were switched on.
     std::int64_t movedLastStep = 0;
-    std::vector<UnitCounter> unitCounters;
+    LargeVector<UnitCounter> unitCounters;
     std::int64_t unitCountersSince = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LargeArray.h"
 #include "sim/SimTypes.h"
 #include "sim/UnitCodes.h"
 
@@ -76,20 +77,20 @@ struct UnitGraph {
     int unitWidth = 0;
     int unitHeight = 0;
     // Per unit of the grid, see UnitCodes.h: road index, NotRoad or a road end's mark.
-    std::vector<std::int32_t> unitMap;
-    std::vector<RoadUnit> roads;
+    LargeVector<std::int32_t> unitMap;
+    LargeVector<RoadUnit> roads;
     std::vector<ExitTable> exitTables;
     // Per exit table, the heading of the arrow the view draws on a unit using it: the only exit of
     // its longest list when that list has one exit, else -1 (a choice is no single direction).
     std::vector<std::int8_t> tableArrows;
-    std::vector<UnitLinks> links;
+    LargeVector<UnitLinks> links;
     // Per road unit, its speed limit in one byte for the speed adaptation, which reads it for
     // every car in car order: clamped to -128..127, which changes no car's speed (no car goes
     // faster than 127), except that -128 means "read the exact limit in roads".
-    std::vector<std::int8_t> limitBytes;
+    LargeVector<std::int8_t> limitBytes;
     // Per road unit, bit h set when a car arriving with heading h finds no exit list there and
     // leaves: one byte, so that a move need not read the unit's links and exit table.
-    std::vector<std::uint8_t> sinkHeadings;
+    LargeVector<std::uint8_t> sinkHeadings;
     // Birth unit of each road end as a road index, or -1 when it lies outside the grid.
     std::vector<std::int32_t> sourceUnits;
     // The road units each light holds, light by light: lightUnits[lightUnitStart[l]...].

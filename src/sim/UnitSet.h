@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/LargeArray.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,7 @@
 class UnitSet {
 public:
     void Allocate(std::size_t units) { m_words.assign((units + 63) / 64, 0); }
-    std::size_t Bytes() const { return m_words.capacity() * sizeof(std::uint64_t); }
+    std::size_t Bytes() const { return HeldBytes(m_words); }
 
     // Adds the unit when `value` is true, without a branch.
     void Add(std::size_t unit, bool value = true) {
@@ -101,5 +103,5 @@ private:
         return n;
     }
 
-    std::vector<std::uint64_t> m_words;
+    LargeVector<std::uint64_t> m_words;
 };
