@@ -110,7 +110,22 @@ private:
         int Of(const QFontMetrics& fm, const QString& text);
     };
     mutable TextWidth m_titleWidth;
-    mutable TextWidth m_sinceWidth;
+    // The step count's line changes at every tick, and its width, measured right after the step
+    // has pushed the text machinery's data out of the caches, cost about a tenth of a
+    // millisecond: it is measured for the next counts at once, while the machinery is at hand
+    // (the counts go on by the stride they last went by), for each of the last two metrics.
+    struct SinceWidths {
+        std::optional<QFontMetrics> metrics;
+        std::vector<QString> texts;
+        std::vector<int> widths;
+        std::int64_t first = 0;
+        std::int64_t stride = 1;
+        std::int64_t last = 0; // the count last asked for
+    };
+    static constexpr int SinceAhead = 16;
+    int SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const;
+    mutable std::array<SinceWidths, 2> m_sinceWidths;
+    mutable std::size_t m_sinceNext = 0;
     // Passages have no natural top: the largest rate in the network, as the copy found it.
     double m_top = 1;
 };

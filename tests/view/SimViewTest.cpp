@@ -479,6 +479,38 @@ private slots:
         QVERIFY(settled());
     }
 
+    // The legend is as wide as its longest line, the step count's at a large font: its place,
+    // asked tick after tick with two fonts in turn while the count goes on by one, by several,
+    // back and from zero again, is the one an overlay that never measured anything finds.
+    void heatmapLegendFollowsTheStepCount() {
+        TrafficSnapshot traffic;
+        traffic.counter.taken = true;
+        traffic.counter.which = UnitCounterField::Occupied;
+        FrameGeometry g;
+        g.size = QSize(900, 300);
+        QFont large;
+        large.setPixelSize(40);
+        const QFontMetrics small{QFont()};
+        const QFontMetrics wide{large};
+        const auto area = [&](CHeatmapOverlay& overlay, const QFontMetrics& fm, std::int64_t elapsed) {
+            traffic.counter.elapsed = elapsed;
+            return overlay.LegendArea(fm, g, traffic);
+        };
+        CHeatmapOverlay overlay;
+        overlay.SetMeasure(HeatmapMeasure::Occupancy);
+        const auto fresh = [&](const QFontMetrics& fm, std::int64_t elapsed) {
+            CHeatmapOverlay other;
+            other.SetMeasure(HeatmapMeasure::Occupancy);
+            return area(other, fm, elapsed);
+        };
+        QVERIFY(fresh(wide, 9).width() < fresh(wide, 10).width());
+        for (const std::int64_t elapsed : {1, 2, 3, 8, 9, 10, 11, 14, 17, 20, 23, 99, 100, 101, 7, 8, 0, 1, 9999, 10001, 10003})
+            for (const QFontMetrics* fm : {&wide, &small, &wide}) {
+                const QRect expected = fresh(*fm, elapsed);
+                QCOMPARE(area(overlay, *fm, elapsed), expected);
+            }
+    }
+
     // During a run the left button does nothing but with the hand.
     // The heatmap tints each road unit by its share of the steps since counting started, on the
     // viridis scale: the birth unit of a road end that fills it at every step tops it, a road
