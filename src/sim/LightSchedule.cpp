@@ -3,8 +3,8 @@
 void LightSchedule::Reset(const std::vector<SimLight>& lights) {
     m_now = 0;
     m_due.assign(lights.size(), 0);
-    m_wheel.assign(lights.empty() ? 0 : WheelSize, {});
-    m_current.clear();
+    m_next.assign(lights.size(), None);
+    m_head.assign(lights.empty() ? 0 : WheelSize, None);
     for (std::size_t l = 0; l < lights.size(); ++l)
         Schedule(static_cast<std::int32_t>(l), lights[l].countdown, m_now);
 }
@@ -15,10 +15,6 @@ void LightSchedule::WriteCountdowns(std::vector<SimLight>& lights) const {
 }
 
 std::size_t LightSchedule::Bytes() const {
-    std::size_t bytes = m_due.capacity() * sizeof(std::int64_t) +
-                        m_wheel.capacity() * sizeof(std::vector<std::int32_t>) +
-                        m_current.capacity() * sizeof(std::int32_t);
-    for (const auto& slot : m_wheel)
-        bytes += slot.capacity() * sizeof(std::int32_t);
-    return bytes;
+    return m_due.capacity() * sizeof(std::int64_t) +
+           (m_head.capacity() + m_next.capacity()) * sizeof(std::int32_t);
 }

@@ -19,22 +19,24 @@ public:
     // SimLight::Tick would; `changed` is called with the index of each, in no particular order.
     template <class Changed>
     void Tick(std::vector<SimLight>& lights, Changed&& changed) {
-        if (m_wheel.empty())
+        if (m_head.empty())
             return; // no lights
         const std::size_t slot = Slot(m_now);
-        m_current.swap(m_wheel[slot]);
-        for (const std::int32_t l : m_current) {
+        std::int32_t l = m_head[slot];
+        m_head[slot] = None;
+        while (l != None) {
             const auto index = static_cast<std::size_t>(l);
+            const std::int32_t next = m_next[index];
             if (m_due[index] != m_now) {
-                m_wheel[slot].push_back(l); // due in a later turn of the wheel
-                continue;
+                File(l, slot); // due in a later turn of the wheel
+            } else {
+                SimLight& light = lights[index];
+                light.green = !light.green;
+                Schedule(l, light.green ? light.greenTime : light.redTime, m_now + 1);
+                changed(l);
             }
-            SimLight& light = lights[index];
-            light.green = !light.green;
-            Schedule(l, light.green ? light.greenTime : light.redTime, m_now + 1);
-            changed(l);
+            l = next;
         }
-        m_current.clear();
         ++m_now;
     }
 
@@ -53,11 +55,20 @@ private:
     void Schedule(std::int32_t light, int countdown, std::int64_t from) {
         const std::int64_t due = from + static_cast<std::uint32_t>(countdown);
         m_due[static_cast<std::size_t>(light)] = due;
-        m_wheel[Slot(due)].push_back(light);
+        File(light, Slot(due));
+    }
+    void File(std::int32_t light, std::size_t slot) {
+        m_next[static_cast<std::size_t>(light)] = m_head[slot];
+        m_head[slot] = light;
     }
 
+    static constexpr std::int32_t None = -1;
     std::int64_t m_now = 0;           // ticks since the last Reset
     std::vector<std::int64_t> m_due;  // per light, the tick at which it changes next
-    std::vector<std::vector<std::int32_t>> m_wheel; // lights by due tick, modulo WheelSize
-    std::vector<std::int32_t> m_current;            // the slot being ticked
+    // Lights by due tick, modulo WheelSize: one list per slot, linked through the lights
+    // themselves, so that the wheel holds a fixed 4 bytes a light however the lights bunch up
+    // from one slot to another over a run (slots of their own would each keep the room of the
+    // largest crowd they ever held: tens of MB on a large city after a few thousand ticks).
+    std::vector<std::int32_t> m_head; // per slot, its first light or None
+    std::vector<std::int32_t> m_next; // per light, the next light of its slot or None
 };

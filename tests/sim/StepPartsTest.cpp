@@ -62,6 +62,27 @@ TEST(LightSchedule, ChangesEveryLightWhenCountingDownWould) {
     }
 }
 
+// Lights that change together move from one slot of the wheel to the next over a run (here a
+// period of 12 ticks visits a quarter of the slots): the schedule must not keep room for the
+// whole crowd in every slot it has passed through.
+TEST(LightSchedule, HoldsTheSameMemoryThroughoutARun) {
+    std::vector<SimLight> lights(2000, Light(true, 3, 7, 5));
+    LightSchedule schedule;
+    schedule.Reset(lights);
+    const std::size_t bytes = schedule.Bytes();
+    SimLight counted = lights.front();
+    int expected = 0;
+    int changes = 0;
+    for (int tick = 0; tick < 3000; ++tick) {
+        const bool green = counted.green;
+        counted.Tick();
+        expected += counted.green != green ? 2000 : 0;
+        schedule.Tick(lights, [&changes](int) { ++changes; });
+    }
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(schedule.Bytes(), bytes);
+}
+
 TEST(LightSchedule, WithoutLightsTicksNothing) {
     std::vector<SimLight> none;
     LightSchedule schedule;
