@@ -69,7 +69,11 @@ TEST(LargeArray, ArraysFromTheThresholdOnAreWholeAlignedHugePages) {
         SCOPED_TRACE(c.bytes);
         LargeVector<std::uint8_t> v(c.bytes, 7);
         EXPECT_EQ(HeldBytes(v), c.held);
-        EXPECT_EQ(HugeAligned(v.data()), c.bytes >= LargeArrayMinBytes);
+        // Below the threshold the ordinary allocator may still happen to align (ThreadSanitizer's
+        // does for arrays this size), so only the large side's alignment is a promise.
+        if (c.bytes >= LargeArrayMinBytes) {
+            EXPECT_TRUE(HugeAligned(v.data()));
+        }
         EXPECT_EQ(v.front(), 7);
         EXPECT_EQ(v.back(), 7);
         v.back() = 9;
