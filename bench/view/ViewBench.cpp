@@ -1,5 +1,6 @@
 // Painting a full-screen view of a 1000 x 1000 grid, a node tool's mouse move on a 20,000-node
-// circuit, a simulation frame with 100,000 cars in sight, and the memory of an editing view.
+// circuit, a simulation frame with 100,000 cars in sight (plain and with the occupancy heatmap
+// over it), and the memory of an editing view.
 #include "model/CircuitFile.h"
 #include "model/Doc.h"
 #include "model/GeneratedNetwork.h"
@@ -9,6 +10,7 @@
 #include "view/DocCommands.h"
 #include "view/EditTools.h"
 #include "view/GraphView.h"
+#include "view/HeatmapOverlay.h"
 #include "view/PixelCanvas.h"
 #include "view/SimFrame.h"
 #include "view/ViewResources.h"
@@ -177,12 +179,15 @@ private slots:
     void simulationFrameFull_data() { WindowSizes(); }
     void simulationFrameFull() {
         QFETCH(QSize, window);
+        QFETCH(bool, heatmap);
         ShowSimView(window);
+        StartHeatmap(heatmap);
         ISimHost& host = *m_view;
         MeasureFrames("whole frame", [&](int) {
             host.RenderSimBackground();
             host.RedrawNow();
         });
+        StopHeatmap(heatmap);
         m_view->hide();
     }
     // The hand tool or the wheel during a run: 3 cells across and 2 down, then back, each move
@@ -190,7 +195,9 @@ private slots:
     void simulationScroll_data() { WindowSizes(); }
     void simulationScroll() {
         QFETCH(QSize, window);
+        QFETCH(bool, heatmap);
         ShowSimView(window);
+        StartHeatmap(heatmap);
         QScrollBar* across = m_view->horizontalScrollBar();
         QScrollBar* down = m_view->verticalScrollBar();
         const int cell = m_view->m_cellSize;
@@ -203,6 +210,7 @@ private slots:
             down->setValue(down->value() + sign * 2 * cell);
             m_view->viewport()->repaint();
         });
+        StopHeatmap(heatmap);
         across->setValue(0);
         down->setValue(0);
         m_view->hide();
@@ -211,9 +219,12 @@ private slots:
     void simulationZoom_data() { WindowSizes(); }
     void simulationZoom() {
         QFETCH(QSize, window);
+        QFETCH(bool, heatmap);
         ShowSimView(window);
+        StartHeatmap(heatmap);
         MeasureFrames("zoom step", [&](int i) { m_view->OnCommand(i % 2 == 0 ? ID_VIEW_ZOOMIN : ID_VIEW_ZOOMOUT); });
         QCOMPARE(m_view->m_cellSize, 16);
+        StopHeatmap(heatmap);
         m_view->hide();
     }
 
@@ -229,12 +240,34 @@ private slots:
         }
         m_view->hide();
     }
+    void simulationTickDrawing_data() {
+        QTest::addColumn<int>("cellSize");
+        QTest::addColumn<bool>("heatmap");
+        for (const int size : {16, 32, 60}) {
+            QTest::addRow("cell %d, plain", size) << size << false;
+            QTest::addRow("cell %d, heatmap", size) << size << true;
+        }
+    }
     // The drawing of a tick without its step (each step and its copy of the traffic run
-    // outside the measure), against one copy of a whole frame of the window's size.
+    // outside the measure), against one copy of a whole frame of the window's size. With the
+    // heatmap, each tick also draws again its share of the window's rows (all of them once per
+    // round of the heatmap's clock); the clock moves by the larger of the step and copy's CPU
+    // time and the last drawing's at each tick, as a run's ticks come at the pace of the slower
+    // of the worker and the window, rather than by the wall time of this one thread doing both.
     void simulationTickDrawing() {
+        QFETCH(int, cellSize);
+        QFETCH(bool, heatmap);
         ShowSimView();
+        m_view->SetCellSize(cellSize);
+        m_view->horizontalScrollBar()->setValue(0);
+        m_view->verticalScrollBar()->setValue(0);
+        qint64 clockNs = 0;
+        if (heatmap)
+            m_view->m_heatmapClock = [&clockNs] { return clockNs / 1000000; };
+        StartHeatmap(heatmap);
         ISimHost& host = *m_view;
         CSimulation& sim = m_view->Sim().m_sim;
+        host.RenderSimBackground();
         host.RedrawNow();
         const QSize device = m_view->viewport()->size() * m_view->viewport()->devicePixelRatio();
         QImage from(device, QImage::Format_RGB32);
@@ -246,15 +279,19 @@ private slots:
         qint64 copies = 0;
         qint64 totalCpu = 0;
         qint64 copiesCpu = 0;
+        qint64 lastDrawing = 0;
         for (int i = 0; i < Ticks; ++i) {
+            const qint64 stepStart = ThreadCpuNs();
             sim.Step();
             m_view->Sim().RefreshTraffic();
             QElapsedTimer timer;
             timer.start();
             qint64 cpu = ThreadCpuNs();
+            clockNs += std::max(cpu - stepStart, lastDrawing);
             host.RedrawNow();
             total += timer.nsecsElapsed();
-            totalCpu += ThreadCpuNs() - cpu;
+            lastDrawing = ThreadCpuNs() - cpu;
+            totalCpu += lastDrawing;
             timer.restart();
             cpu = ThreadCpuNs();
             std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
@@ -265,9 +302,17 @@ private slots:
         const double copy = static_cast<double>(copies) / 1e6 / Ticks;
         const double tickCpu = static_cast<double>(totalCpu) / 1e6 / Ticks;
         const double copyCpu = static_cast<double>(copiesCpu) / 1e6 / Ticks;
-        qInfo("tick drawing %.2f ms, one frame copy %.2f ms: %.2f x (CPU time %.2f and %.2f ms: %.2f x)", tick,
-              copy, tick / copy, tickCpu, copyCpu, tickCpu / copyCpu);
+        qInfo("cell size %d, %s: tick drawing %.2f ms, one frame copy %.2f ms: %.2f x "
+              "(CPU time %.2f and %.2f ms: %.2f x)",
+              cellSize, heatmap ? "heatmap" : "plain", tick, copy, tick / copy, tickCpu, copyCpu,
+              tickCpu / copyCpu);
+        if (heatmap)
+            qInfo("cell size %d: the heatmap's clock moved by %.2f ms a tick", cellSize,
+                  static_cast<double>(clockNs) / 1e6 / Ticks);
         QTest::setBenchmarkResult(tick, QTest::WalltimeMilliseconds);
+        StopHeatmap(heatmap);
+        m_view->m_heatmapClock = nullptr;
+        m_view->SetCellSize(16);
         m_view->hide();
     }
     // The same ticks' pictures put together row by row (as drawn) and band by band through a
@@ -359,10 +404,46 @@ private slots:
     }
 
 private:
+    // Each size plain, then with the occupancy heatmap.
     static void WindowSizes() {
         QTest::addColumn<QSize>("window");
-        QTest::addRow("3840 x 2160") << QSize(3840, 2160);
-        QTest::addRow("1920 x 1080") << QSize(1920, 1080);
+        QTest::addColumn<bool>("heatmap");
+        for (const QSize size : {QSize(3840, 2160), QSize(1920, 1080)}) {
+            QTest::addRow("%d x %d, plain", size.width(), size.height()) << size << false;
+            QTest::addRow("%d x %d, heatmap", size.width(), size.height()) << size << true;
+        }
+    }
+    // The occupancy heatmap over the run, its counting started afresh: a few ticks (with the
+    // window's copy of the run) give it values to show. The heatmap's rows run the same ticks
+    // as the plain ones (whose ticks run without counting), so that both draw alike traffic.
+    void StartHeatmap(bool heatmap) {
+        if (heatmap)
+            m_view->SetHeatmap(HeatmapMeasure::Occupancy);
+        for (int i = 0; i < 3; ++i)
+            m_view->Sim().m_sim.Step();
+        m_view->Sim().RefreshTraffic();
+        QCOMPARE(m_view->Heatmap().HasValues(m_view->Sim().Traffic()), heatmap);
+    }
+    // The window as drawn with the heatmap must differ from the same traffic drawn plain at
+    // most of its pixels (the road covers every cell), lest a heatmap row measure a plain
+    // frame; then the heatmap is off again, with its counting, for the rows that follow.
+    void StopHeatmap(bool heatmap) {
+        if (!heatmap)
+            return;
+        const QImage tinted = m_view->viewport()->grab().toImage();
+        m_view->SetHeatmap(HeatmapMeasure::None);
+        const QImage plain = m_view->viewport()->grab().toImage();
+        QCOMPARE(tinted.size(), plain.size());
+        int samples = 0;
+        int differ = 0;
+        for (int y = 5; y < plain.height(); y += 47) {
+            for (int x = 5; x < plain.width(); x += 53) {
+                ++samples;
+                differ += tinted.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+            }
+        }
+        QVERIFY2(differ * 10 > samples * 9,
+                 qPrintable(QStringLiteral("%1 of %2 pixels tinted").arg(differ).arg(samples)));
     }
     // An even number of frames, each timed alone: medians and spreads of wall-clock and CPU time
     // (the CPU time leaves out the waits for a core on a loaded machine).
