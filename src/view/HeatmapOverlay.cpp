@@ -258,52 +258,36 @@ QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g,
 int CHeatmapOverlay::TextWidth::Of(const QFontMetrics& fm, const QString& text) {
     if (text != last) {
         last = text;
-        measured = {};
+        widths = {};
     }
-    // The one used last stays: a paint's metrics give way to the next paint's, not the window's.
-    for (std::size_t i = 0; i < measured.size(); ++i)
-        if (measured[i].metrics && *measured[i].metrics == fm) {
-            next = 1 - i;
-            return measured[i].width;
-        }
-    Measured& m = measured[next];
-    next = 1 - next;
-    m.metrics = fm;
-    m.width = fm.horizontalAdvance(text);
-    return m.width;
+    auto [width, kept] = widths.For(fm);
+    if (!kept)
+        width = fm.horizontalAdvance(text);
+    return width;
 }
 
 int CHeatmapOverlay::SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const {
     const QString text = SinceText(elapsed);
-    SinceWidths* widths = nullptr;
-    for (std::size_t i = 0; i < m_sinceWidths.size() && widths == nullptr; ++i)
-        if (m_sinceWidths[i].metrics && *m_sinceWidths[i].metrics == fm) {
-            widths = &m_sinceWidths[i];
-            m_sinceNext = 1 - i; // the one used last stays
-        }
-    if (widths != nullptr) {
-        const std::int64_t k = (elapsed - widths->first) / widths->stride;
-        const std::int64_t last = widths->last;
-        widths->last = elapsed;
-        if (elapsed >= widths->first && (elapsed - widths->first) % widths->stride == 0 &&
-            k < static_cast<std::int64_t>(widths->texts.size()) && widths->texts[static_cast<std::size_t>(k)] == text)
-            return widths->widths[static_cast<std::size_t>(k)];
-        widths->stride = elapsed > last ? elapsed - last : 1;
+    auto [widths, kept] = m_sinceWidths.For(fm);
+    if (kept) {
+        const std::int64_t k = (elapsed - widths.first) / widths.stride;
+        const std::int64_t last = widths.last;
+        widths.last = elapsed;
+        if (elapsed >= widths.first && (elapsed - widths.first) % widths.stride == 0 &&
+            k < static_cast<std::int64_t>(widths.texts.size()) && widths.texts[static_cast<std::size_t>(k)] == text)
+            return widths.widths[static_cast<std::size_t>(k)];
+        widths.stride = elapsed > last ? elapsed - last : 1;
     } else {
-        widths = &m_sinceWidths[m_sinceNext];
-        m_sinceNext = 1 - m_sinceNext;
-        *widths = {};
-        widths->metrics = fm;
-        widths->last = elapsed;
+        widths.last = elapsed;
     }
-    widths->first = elapsed;
-    widths->texts.clear();
-    widths->widths.clear();
+    widths.first = elapsed;
+    widths.texts.clear();
+    widths.widths.clear();
     for (int k = 0; k < SinceAhead; ++k) {
-        widths->texts.push_back(k == 0 ? text : SinceText(elapsed + k * widths->stride));
-        widths->widths.push_back(fm.horizontalAdvance(widths->texts.back()));
+        widths.texts.push_back(k == 0 ? text : SinceText(elapsed + k * widths.stride));
+        widths.widths.push_back(fm.horizontalAdvance(widths.texts.back()));
     }
-    return widths->widths.front();
+    return widths.widths.front();
 }
 
 void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CSimulation;
@@ -97,25 +98,43 @@ private:
     // The legend's box is asked for several times a tick (where it lies, whether a paint meets
     // it, to draw it): the width of each of its two lines is measured again only when its text
     // or the font changes. Where the legend lies is worked out with the window's metrics, and
-    // it is drawn with its painter's, a new object at each paint: one width is kept for each of
-    // the last two, so that drawing the legend does not have the window's measured again.
-    struct TextWidth {
-        struct Measured {
+    // it is drawn with its painter's, a new object at each paint: what was measured is kept for
+    // each of the last two metrics, so that drawing the legend does not have the window's
+    // measured again.
+    template <class T>
+    struct PerMetrics {
+        struct Slot {
             std::optional<QFontMetrics> metrics;
-            int width = 0;
+            T value{};
         };
-        QString last;
-        std::array<Measured, 2> measured;
+        std::array<Slot, 2> entries;
         std::size_t next = 0;
+        // What was kept for `fm`, or a fresh value in place of the one used least recently
+        // (the bool says whether it was kept).
+        std::pair<T&, bool> For(const QFontMetrics& fm) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].metrics && *entries[i].metrics == fm) {
+                    next = 1 - i;
+                    return {entries[i].value, true};
+                }
+            Slot& slot = entries[next];
+            next = 1 - next;
+            slot.metrics = fm;
+            slot.value = T{};
+            return {slot.value, false};
+        }
+    };
+    struct TextWidth {
+        QString last;
+        PerMetrics<int> widths;
         int Of(const QFontMetrics& fm, const QString& text);
     };
     mutable TextWidth m_titleWidth;
     // The step count's line changes at every tick, and its width, measured right after the step
     // has pushed the text machinery's data out of the caches, cost about a tenth of a
     // millisecond: it is measured for the next counts at once, while the machinery is at hand
-    // (the counts go on by the stride they last went by), for each of the last two metrics.
+    // (the counts go on by the stride they last went by).
     struct SinceWidths {
-        std::optional<QFontMetrics> metrics;
         std::vector<QString> texts;
         std::vector<int> widths;
         std::int64_t first = 0;
@@ -124,8 +143,7 @@ private:
     };
     static constexpr int SinceAhead = 16;
     int SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const;
-    mutable std::array<SinceWidths, 2> m_sinceWidths;
-    mutable std::size_t m_sinceNext = 0;
+    mutable PerMetrics<SinceWidths> m_sinceWidths;
     // Passages have no natural top: the largest rate in the network, as the copy found it.
     double m_top = 1;
 };
