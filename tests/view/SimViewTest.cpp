@@ -7,8 +7,11 @@
 #include "support/CityBuilder.h"
 #include "support/ModalScript.h"
 #include "view/HeatmapOverlay.h"
+#include "view/PixelCanvas.h"
+#include "view/SimFrame.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
+#include "view/ViewResources.h"
 #include "view/ViewTestRegistry.h"
 
 #include <QAbstractScrollArea>
@@ -361,6 +364,89 @@ private slots:
                 QVERIFY2(std::memcmp(band.constScanLine(k), painted.constScanLine(top * scale + k),
                                      static_cast<std::size_t>(base.bytesPerLine())) == 0,
                          qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
+        }
+    }
+
+    void heatmapRowsTintedAsInTheBandBuffer_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<bool>("partCopied");
+        QTest::newRow("mid-unit, every unit copied") << 1 << QPoint(13, 5) << false;
+        QTest::newRow("two device pixels a pixel, part copied") << 2 << QPoint(27, 3) << true;
+    }
+    // Wide bands are tinted row by row on their way to the window, narrow ones in the band
+    // buffer: both must give the band buffer's pixels, for a whole frame and for a tick's region
+    // of changed blocks and whole rows, with cars under the tint, lights, units outside the copy,
+    // rows of odd widths and the window at an odd place in the target.
+    void heatmapRowsTintedAsInTheBandBuffer() {
+        QFETCH(int, scale);
+        QFETCH(QPoint, origin);
+        QFETCH(bool, partCopied);
+        const std::unique_ptr<CDoc> doc = SmallCity(7, 3, 2);
+        CMtRandom random(11);
+        CSimulation sim(random);
+        sim.BuildUnitGraph(*doc);
+        sim.SetUnitCounters(true);
+        for (int i = 0; i < 40; ++i)
+            sim.Step();
+        CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+        request.x1 = sim.UnitWidth();
+        request.y1 = sim.UnitHeight();
+        if (partCopied) {
+            request.x0 = 9;
+            request.y0 = 2;
+            request.x1 = 40;
+            request.y1 = 11;
+        }
+        FrameGeometry g;
+        g.unitSize = 8;
+        g.scale = scale;
+        g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
+        g.origin = origin;
+        g.size = QSize(g.picture.width() - origin.x() + 5, 61); // past the picture's right edge
+        QVERIFY(g.size.width() > CSimFrame::TintRowsWidth + 40);
+        // Stripes of every width, so that a pixel blended from the wrong place shows.
+        const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
+            const QRect clip = canvas.Clip();
+            for (int x = clip.left(), k = 0; x <= clip.right(); x += 1 + k % 5, ++k)
+                canvas.Fill(QRect(x, clip.top(), 1 + k % 5, clip.height()) & clip,
+                            qRgb((x * 7) % 256, 255 - (x * 3) % 256, (x * 13 + k) % 256));
+        };
+        CHeatmapOverlay overlay;
+        overlay.SetMeasure(HeatmapMeasure::Occupancy);
+        CSimFrame byRows(CViewResources::Instance());
+        CSimFrame byBands(CViewResources::Instance());
+        byBands.SetComposeInBands(true);
+        const QPoint offset(3 * scale, 2 * scale);
+        QImage rowsTarget((g.size + QSize(5, 4)) * scale, QImage::Format_RGB32);
+        rowsTarget.fill(Qt::magenta);
+        QImage bandsTarget = rowsTarget;
+        for (int tick = 0; tick < 2; ++tick) {
+            TrafficSnapshot traffic;
+            traffic.Take(sim, true, request);
+            QVERIFY(!traffic.cars.empty());
+            QRegion region = byRows.Update(g, traffic, background);
+            QCOMPARE(byBands.Update(g, traffic, background), region);
+            if (tick > 0) {
+                // Changed blocks as they come, and whole rows across changed and unchanged ones.
+                QVERIFY(region.rectCount() > 1);
+                region += QRect(0, 20, g.size.width(), 17);
+            }
+            QVERIFY(overlay.BeginTint(g, sim, traffic));
+            const CSimFrame::BandOverlay tint = [&overlay](QImage& band, QPoint at, const QRect& window) {
+                overlay.Tint(band, at, window);
+            };
+            const CSimFrame::RowTint rowTint = [&overlay](int y, int left, int width) {
+                return overlay.TintRow(y, left, width);
+            };
+            byRows.Paint(rowsTarget, offset, region, tint, rowTint);
+            byBands.Paint(bandsTarget, offset, region, tint, rowTint);
+            for (int y = 0; y < rowsTarget.height(); ++y)
+                QVERIFY2(std::memcmp(rowsTarget.constScanLine(y), bandsTarget.constScanLine(y),
+                                     static_cast<std::size_t>(rowsTarget.bytesPerLine())) == 0,
+                         qPrintable(QStringLiteral("tick %1, device row %2").arg(tick).arg(y)));
+            for (int i = 0; i < 3; ++i)
+                sim.Step();
         }
     }
 
