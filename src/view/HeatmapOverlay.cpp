@@ -168,24 +168,30 @@ const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
         return m_rowTinted ? m_row.data() : nullptr;
     m_rowKey = key;
     m_rowTinted = false;
-    m_row.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(s), 0);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(s);
+    m_row.resize(pixels);
     const int ux0 = std::max(values.x0, r.left() / u);
     const int ux1 = std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u});
     const std::array<QRgb, 256>& tint = Tints();
     const std::uint16_t* levels =
         values.levels.data() + static_cast<std::size_t>(uy - values.y0) * static_cast<std::size_t>(values.x1 - values.x0);
     const int from = g.origin.x() + left; // the view pixel at the row's first device pixel
+    // Each pixel written once: the units' tints left to right, 0 in between and around them.
+    QRgb* const row = m_row.data();
+    int done = 0;
     for (int ux = ux0; ux <= ux1; ++ux) {
         const std::uint16_t level = levels[ux - values.x0];
         if (level == CounterCopy::NoRoad)
             continue;
-        const int first = std::max(r.left(), ux * u);
-        const int end = std::min(r.right(), ux * u + u - 1) + 1;
-        std::fill(m_row.begin() + static_cast<std::ptrdiff_t>((first - from) * s),
-                  m_row.begin() + static_cast<std::ptrdiff_t>((end - from) * s), tint[level]);
+        const int first = (std::max(r.left(), ux * u) - from) * s;
+        const int end = (std::min(r.right(), ux * u + u - 1) + 1 - from) * s;
+        std::fill(row + done, row + first, QRgb{0});
+        std::fill(row + first, row + end, tint[level]);
+        done = end;
         m_rowTinted = true;
     }
-    return m_rowTinted ? m_row.data() : nullptr;
+    std::fill(row + done, row + pixels, QRgb{0});
+    return m_rowTinted ? row : nullptr;
 }
 
 void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
