@@ -44,6 +44,18 @@ void BlendSpan(QRgb* line, int count, QRgb tint) {
         line[x] = TintBlend::OverOrKeep(tint, line[x]);
 }
 
+// A unit's stretch of a row is a few pixels: four at a time rather than a library fill.
+inline void FillPixels(QRgb* row, int first, int end, QRgb colour) {
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    for (; x + 4 <= end; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), c);
+#endif
+    for (; x < end; ++x)
+        row[x] = colour;
+}
+
 } // namespace
 
 QRgb CHeatmapOverlay::Viridis(double t) {
@@ -185,12 +197,12 @@ const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
             continue;
         const int first = (std::max(r.left(), ux * u) - from) * s;
         const int end = (std::min(r.right(), ux * u + u - 1) + 1 - from) * s;
-        std::fill(row + done, row + first, QRgb{0});
-        std::fill(row + first, row + end, tint[level]);
+        FillPixels(row, done, first, 0);
+        FillPixels(row, first, end, tint[level]);
         done = end;
         m_rowTinted = true;
     }
-    std::fill(row + done, row + pixels, QRgb{0});
+    FillPixels(row, done, static_cast<int>(pixels), 0);
     return m_rowTinted ? row : nullptr;
 }
 
