@@ -9,6 +9,7 @@
 #include "view/HeatmapOverlay.h"
 #include "view/PixelCanvas.h"
 #include "view/SimFrame.h"
+#include "view/TintBlend.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
 #include "view/ViewResources.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -34,6 +36,16 @@
 namespace {
 
 // What the window's backing store holds over the view's viewport.
+#if defined(TRAFILANE_TINT_AVX2)
+__attribute__((target("avx2"))) std::array<QRgb, 8> BlendEightWithAvx2(QRgb tint, const std::array<QRgb, 8>& under) {
+    std::array<QRgb, 8> out{};
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data()),
+                        TintBlend::OverOrKeep8(_mm256_set1_epi32(static_cast<int>(tint)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under.data()))));
+    return out;
+}
+#endif
+
 QImage WindowPixels(QWidget& view) {
     QBackingStore* store = view.backingStore();
     if (store == nullptr || store->paintDevice()->devType() != QInternal::Image)
@@ -364,6 +376,42 @@ private slots:
                 QVERIFY2(std::memcmp(band.constScanLine(k), painted.constScanLine(top * scale + k),
                                      static_cast<std::size_t>(base.bytesPerLine())) == 0,
                          qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
+        }
+    }
+
+    // The vector blends stand for the painter's rounding (Over) with a multiply of the high
+    // halves: for every channel value, under every tint of the scale and without a tint.
+    void tintBlendRoundsAsThePainterForEveryChannelValue() {
+        std::vector<QRgb> tints{0};
+        for (int k = 0; k < 256; k += 15) {
+            const QRgb c = CHeatmapOverlay::Viridis(k / 255.0);
+            tints.push_back(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintBlend::Alpha)));
+        }
+        for (const QRgb tint : tints) {
+            for (int c = 0; c < 256; c += 8) {
+                std::array<QRgb, 8> under{};
+                std::array<QRgb, 8> expected{};
+                for (int k = 0; k < 8; ++k) {
+                    const int v = c + k;
+                    under[static_cast<std::size_t>(k)] = qRgb(v, 255 - v, (v * 37) % 256);
+                    expected[static_cast<std::size_t>(k)] =
+                        tint == 0 ? under[static_cast<std::size_t>(k)]
+                                  : TintBlend::Over(tint, TintBlend::Keep, under[static_cast<std::size_t>(k)]);
+                    QCOMPARE(TintBlend::OverOrKeep(tint, under[static_cast<std::size_t>(k)]), expected[static_cast<std::size_t>(k)]);
+                }
+#if defined(__SSE2__)
+                std::array<QRgb, 8> four{};
+                for (int k = 0; k < 8; k += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(four.data() + k),
+                                     TintBlend::OverOrKeep4(_mm_set1_epi32(static_cast<int>(tint)),
+                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(under.data() + k))));
+                QCOMPARE(four, expected);
+#endif
+#if defined(TRAFILANE_TINT_AVX2)
+                if (TintBlend::HasAvx2())
+                    QCOMPARE(BlendEightWithAvx2(tint, under), expected);
+#endif
+            }
         }
     }
 
