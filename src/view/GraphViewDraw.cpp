@@ -56,10 +56,10 @@ QImage* DirectTarget(QPainter& painter, int scale, QPoint& offset) {
 }
 
 void PaintSimulation(QPainter& painter, const QRegion& exposed, CSimFrame& frame, int scale,
-                     const CSimFrame::BandOverlay& overlay) {
+                     const CSimFrame::BandOverlay& overlay, const CSimFrame::RowTint& rowTint) {
     QPoint offset;
     if (QImage* target = DirectTarget(painter, scale, offset)) {
-        frame.Paint(*target, offset, exposed, overlay);
+        frame.Paint(*target, offset, exposed, overlay, rowTint);
         return;
     }
     const QImage& picture = frame.PaintInFrame(exposed);
@@ -135,12 +135,15 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
         // The heatmap is blended into each band of the picture while it is at hand, when the
         // window's pixels can be written directly; otherwise the painter draws it over them.
         CSimFrame::BandOverlay tint;
+        CSimFrame::RowTint rowTint;
         const bool heatmap = m_heatmap.IsOn() && m_heatmap.BeginTint(g, m_sim.m_sim, m_sim.Traffic());
         QPoint offset;
         const bool direct = DirectTarget(painter, g.scale, offset) != nullptr;
-        if (heatmap && direct)
+        if (heatmap && direct) {
             tint = [this](QImage& band, QPoint at, const QRect& window) { m_heatmap.Tint(band, at, window); };
-        PaintSimulation(painter, exposed, m_simFrame, g.scale, tint);
+            rowTint = [this](int y, int left, int width) { return m_heatmap.TintRow(y, left, width); };
+        }
+        PaintSimulation(painter, exposed, m_simFrame, g.scale, tint, rowTint);
         if (heatmap && direct)
             m_heatmap.PaintLegendOver(painter, exposed, viewport()->fontMetrics());
         else if (heatmap)

@@ -3,6 +3,7 @@
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
+#include "view/TintBlend.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -12,10 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -30,47 +27,33 @@ constexpr std::array<std::array<int, 3>, 9> ViridisStops{{{68, 1, 84},
                                                           {170, 220, 50},
                                                           {253, 231, 37}}};
 
-// Opacity of the tint: the cars stay visible under it.
-constexpr int TintAlpha = 170;
-
 QString SinceText(std::int64_t elapsed) {
     return QCoreApplication::translate("CHeatmapOverlay", "depuis %1 pas").arg(elapsed);
 }
 
-// Source-over of a premultiplied colour on an opaque pixel, rounded as the raster painter
-// rounds: each channel of dst times `keep` / 255, plus the colour.
-inline QRgb Over(QRgb tint, quint32 keep, QRgb dst) {
-    quint32 rb = (dst & 0xff00ffu) * keep;
-    rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    quint32 ag = ((dst >> 8) & 0xff00ffu) * keep;
-    ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return tint + (ag | rb);
-}
-
-// Over() on a run of pixels, four at a time where the processor allows: the same rounding per
-// channel on 16-bit lanes.
+// The tint over a run of pixels, four at a time where the processor allows.
 void BlendSpan(QRgb* line, int count, QRgb tint) {
-    const quint32 keep = 255u - qAlpha(tint);
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k = _mm_set1_epi16(static_cast<short>(keep));
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i add = _mm_set1_epi32(static_cast<int>(tint));
-    const auto scale = [&](__m128i v) {
-        __m128i t = _mm_mullo_epi16(v, k);
-        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
-        return _mm_srli_epi16(t, 8);
-    };
-    for (; x + 4 <= count; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        const __m128i lo = scale(_mm_unpacklo_epi8(d, zero));
-        const __m128i hi = scale(_mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), add));
-    }
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(tint));
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
+                         TintBlend::OverOrKeep4(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x))));
 #endif
     for (; x < count; ++x)
-        line[x] = Over(tint, keep, line[x]);
+        line[x] = TintBlend::OverOrKeep(tint, line[x]);
+}
+
+// A unit's stretch of a row is a few pixels: four at a time rather than a library fill.
+inline void FillPixels(QRgb* row, int first, int end, QRgb colour) {
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    for (; x + 4 <= end; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), c);
+#endif
+    for (; x < end; ++x)
+        row[x] = colour;
 }
 
 } // namespace
@@ -104,7 +87,7 @@ const std::array<QRgb, 256>& CHeatmapOverlay::Tints() {
         std::array<QRgb, 256> t{};
         for (std::size_t k = 0; k < t.size(); ++k) {
             const QRgb c = Viridis(static_cast<double>(k) / 255.0);
-            t[k] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintAlpha));
+            t[k] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintBlend::Alpha));
         }
         return t;
     }();
@@ -173,7 +156,54 @@ bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph
     m_tint.geometry = g;
     m_tint.graph = &graph;
     m_tint.values = &traffic.counter;
+    m_rowKey = {};
     return true;
+}
+
+const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
+    if (m_tint.graph == nullptr)
+        return nullptr;
+    const FrameGeometry& g = m_tint.geometry;
+    const CSimulation& graph = *m_tint.graph;
+    const CounterCopy& values = *m_tint.values;
+    const int u = std::max(1, g.unitSize);
+    const int s = std::max(1, g.scale);
+    // As Tint() reads them for the one row: the view pixels within the picture, and their units.
+    const QRect r = QRect(left, y, width, 1).translated(g.origin) & g.VisiblePicture();
+    if (r.isEmpty())
+        return nullptr;
+    const int uy = r.top() / u;
+    if (uy < values.y0 || uy > std::min(graph.UnitHeight() - 1, values.y1 - 1))
+        return nullptr;
+    const RowKey key{true, uy, left, width};
+    if (key == m_rowKey)
+        return m_rowTinted ? m_row.data() : nullptr;
+    m_rowKey = key;
+    m_rowTinted = false;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(s);
+    m_row.resize(pixels);
+    const int ux0 = std::max(values.x0, r.left() / u);
+    const int ux1 = std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u});
+    const std::array<QRgb, 256>& tint = Tints();
+    const std::uint16_t* levels =
+        values.levels.data() + static_cast<std::size_t>(uy - values.y0) * static_cast<std::size_t>(values.x1 - values.x0);
+    const int from = g.origin.x() + left; // the view pixel at the row's first device pixel
+    // Each pixel written once: the units' tints left to right, 0 in between and around them.
+    QRgb* const row = m_row.data();
+    int done = 0;
+    for (int ux = ux0; ux <= ux1; ++ux) {
+        const std::uint16_t level = levels[ux - values.x0];
+        if (level == CounterCopy::NoRoad)
+            continue;
+        const int first = (std::max(r.left(), ux * u) - from) * s;
+        const int end = (std::min(r.right(), ux * u + u - 1) + 1 - from) * s;
+        FillPixels(row, done, first, 0);
+        FillPixels(row, first, end, tint[level]);
+        done = end;
+        m_rowTinted = true;
+    }
+    FillPixels(row, done, static_cast<int>(pixels), 0);
+    return m_rowTinted ? row : nullptr;
 }
 
 void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {

@@ -57,6 +57,12 @@ public:
     // traffic must outlive the calls that follow BeginTint.
     bool BeginTint(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic);
     void Tint(QImage& target, QPoint offset, const QRect& window);
+    // For a row written straight to the window after BeginTint: the tint of window row `y`
+    // across the window columns [left, left + width), one premultiplied colour (of opacity
+    // TintBlend::Alpha) per device pixel and 0 where none, or null where nothing there is
+    // tinted; blended with TintBlend it gives Tint()'s pixels. The row is kept for the next
+    // call with the same row of units and columns.
+    const QRgb* TintRow(int y, int left, int width);
     void PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics);
     // Where the legend goes in the window (window pixels, its outline included), drawn with the
     // font `metrics`; empty when the copy holds no values to show.
@@ -94,6 +100,18 @@ private:
     };
     TintState m_tint;
     std::vector<Run> m_runs; // reused
+    // What TintRow laid out last: for which row of units and window columns, and whether any
+    // of it is tinted.
+    struct RowKey {
+        bool valid = false;
+        int unitRow = 0;
+        int left = 0;
+        int width = 0;
+        friend bool operator==(const RowKey&, const RowKey&) = default;
+    };
+    RowKey m_rowKey;
+    bool m_rowTinted = false;
+    std::vector<QRgb> m_row;
     QImage m_units; // one pixel per visible unit, reused
     // The legend's box is asked for several times a tick (where it lies, whether a paint meets
     // it, to draw it): the width of each of its two lines is measured again only when its text

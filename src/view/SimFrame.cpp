@@ -2,6 +2,7 @@
 
 #include "sim/TrafficSnapshot.h"
 #include "view/PixelCanvas.h"
+#include "view/TintBlend.h"
 #include "view/TrafficPainter.h"
 #include "view/ViewColours.h"
 
@@ -159,6 +160,84 @@ inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
         dst[i] = cars[i] != 0 ? cars[i] : under[i];
 }
 
+// StreamOver (or StreamRow without cars) with a row of tints blended over the result
+// (TintBlend: 0 where no tint), in the same pass.
+template <bool Cars>
+void StreamTinted(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint, int n) {
+    const auto pixel = [&](int k) { return Cars && cars[k] != 0 ? cars[k] : under[k]; };
+    int i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = TintBlend::OverOrKeep(tint[i], pixel(i));
+        ++i;
+    }
+    const auto four = [&](int k) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + k));
+        if constexpr (Cars) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + k));
+            b = _mm_or_si128(c, _mm_and_si128(_mm_cmpeq_epi32(c, _mm_setzero_si128()), b));
+        }
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), TintBlend::OverOrKeep4(t, b));
+    };
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
+        for (int k = 0; k < 16; k += 4)
+            four(i + k);
+    }
+    for (; i + 4 <= n; i += 4)
+        four(i);
+#endif
+    for (; i < n; ++i)
+        dst[i] = TintBlend::OverOrKeep(tint[i], pixel(i));
+}
+
+#if defined(TRAFILANE_TINT_AVX2)
+// StreamTinted eight pixels at a time: the blend, not the memory, sets the pace of a tinted row.
+template <bool Cars>
+__attribute__((target("avx2"))) void StreamTintedAvx2(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint,
+                                                      int n) {
+    const auto pixel = [&](int k) { return Cars && cars[k] != 0 ? cars[k] : under[k]; };
+    int i = 0;
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 31) != 0) {
+        dst[i] = TintBlend::OverOrKeep(tint[i], pixel(i));
+        ++i;
+    }
+    const auto eight = [&](int k) __attribute__((target("avx2"))) {
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + k));
+        if constexpr (Cars) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cars + k));
+            b = _mm256_or_si256(c, _mm256_and_si256(_mm256_cmpeq_epi32(c, _mm256_setzero_si256()), b));
+        }
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + k));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k), TintBlend::OverOrKeep8(t, b));
+    };
+    for (; i + 16 <= n; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
+        eight(i);
+        eight(i + 8);
+    }
+    if (i + 8 <= n) {
+        eight(i);
+        i += 8;
+    }
+    for (; i < n; ++i)
+        dst[i] = TintBlend::OverOrKeep(tint[i], pixel(i));
+}
+#endif
+
+// The tinted row with the widest blend the processor has.
+template <bool Cars>
+void StreamTintedRow(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint, int n) {
+#if defined(TRAFILANE_TINT_AVX2)
+    if (TintBlend::HasAvx2()) {
+        StreamTintedAvx2<Cars>(dst, under, cars, tint, n);
+        return;
+    }
+#endif
+    StreamTinted<Cars>(dst, under, cars, tint, n);
+}
+
 } // namespace
 
 void CSimFrame::Release() {
@@ -220,7 +299,8 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
 // region holds thousands of them: the rows are written by hand. Each band of a rectangle is put
 // together in a buffer that stays in the cache, then written to the target once, so that the
 // target's memory is written as by a plain copy and never read.
-void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay) const {
+void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay,
+                      const RowTint& rowTint) const {
     if (m_background.isNull() || target.isNull())
         return;
     const int s = m_geometry.scale;
@@ -246,9 +326,14 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
             const int y0 = band.top() * s;
             const int rows = band.height() * s;
             const QRect r = band.translated(o) & visible;
-            // An overlay tints the band buffer, so only a plain band may skip it.
-            if (!m_composeInBands && !overlay && NoLightMeets(r)) {
-                ComposeBandByRows(target, offset, band, r);
+            // An overlay is drawn over the band buffer, so only a plain band may skip it, or a
+            // wide band whose tint can be blended row by row. A tick's changed blocks are
+            // mostly narrow where cars are few, and there the row's set-up (the squares' columns,
+            // the tint's row) costs more than the buffer; where cars are many, whole rows of
+            // blocks change, and the buffer's extra passes over every pixel cost more.
+            const bool tintRows = overlay && rowTint && band.width() >= TintRowsWidth;
+            if (!m_composeInBands && (!overlay || tintRows) && NoLightMeets(r)) {
+                ComposeBandByRows(target, offset, band, r, tintRows ? &rowTint : nullptr);
                 continue;
             }
             for (int k = 0; k < rows; ++k)
@@ -283,7 +368,8 @@ inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b);
 // over. The squares crossing a row are laid out once in a row of their own, in the first-level
 // cache, for all the rows they cross alike; each row then goes out in one pass over the
 // background (a row without a car as a plain copy).
-void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const {
+void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r,
+                                  const RowTint* tint) const {
     const int s = m_geometry.scale;
     const QPoint o = m_geometry.origin;
     const int x0 = band.left() * s;
@@ -372,9 +458,17 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             spansValid = true;
             m_layerValid = true;
         }
+        const QRgb* tinted = tint != nullptr ? (*tint)(vy, band.left(), band.width()) : nullptr;
         for (int y = vy * s, end = y + s; y < end; ++y) {
             const QRgb* under = reinterpret_cast<const QRgb*>(background + static_cast<qsizetype>(y) * from) + x0;
             QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
+            if (tinted != nullptr) {
+                if (m_rowHasCars)
+                    StreamTintedRow<true>(out, under, m_row.data(), tinted, width);
+                else
+                    StreamTintedRow<false>(out, under, nullptr, tinted, width);
+                continue;
+            }
             if (!m_rowHasCars) {
                 StreamRow(out, under, width);
                 continue;

@@ -62,7 +62,12 @@ public:
     // `overlay`, when given, draws over each band of rows before it is written: the band's
     // image, the device pixel of the window's top-left corner in it, and the band in window pixels.
     using BandOverlay = std::function<void(QImage& band, QPoint offset, const QRect& window)>;
-    void Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay = {}) const;
+    // The same overlay as a tint of one opacity (TintBlend), for rows written straight to the
+    // window: the tint of window row `y` across the window columns [left, left + width), one
+    // premultiplied colour per device pixel (0 where none), or null where the row has none.
+    using RowTint = std::function<const QRgb*(int y, int left, int width)>;
+    void Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay = {},
+               const RowTint& rowTint = {}) const;
     // The same drawn into an image of the window's size, for a painter that cannot be written
     // to directly; the image is kept for the next call.
     const QImage& PaintInFrame(const QRegion& region);
@@ -76,6 +81,9 @@ public:
     static constexpr int BandHeight = 32;
     // Rows of the window put together at a time before they are written to the window.
     static constexpr int ComposeRows = 8;
+    // With a tint, bands at least this wide (window pixels) are tinted row by row on their way
+    // to the window, narrower ones in the band buffer (see Paint).
+    static constexpr int TintRowsWidth = 256;
 
     // Puts every band together in the band buffer, lights or not (the plain way, for comparing
     // pictures).
@@ -101,7 +109,9 @@ private:
     bool NoLightMeets(const QRect& r) const;
     // Draws `band` (window pixels) of the frame row by row straight into `target`; `r` is its
     // part within the picture, which no light meets.
-    void ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r) const;
+    // With `tint`, each row is tinted on its way.
+    void ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r,
+                           const RowTint* tint = nullptr) const;
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);

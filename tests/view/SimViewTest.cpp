@@ -7,8 +7,12 @@
 #include "support/CityBuilder.h"
 #include "support/ModalScript.h"
 #include "view/HeatmapOverlay.h"
+#include "view/PixelCanvas.h"
+#include "view/SimFrame.h"
+#include "view/TintBlend.h"
 #include "view/ViewColours.h"
 #include "view/ViewFixture.h"
+#include "view/ViewResources.h"
 #include "view/ViewTestRegistry.h"
 
 #include <QAbstractScrollArea>
@@ -23,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -31,6 +36,16 @@
 namespace {
 
 // What the window's backing store holds over the view's viewport.
+#if defined(TRAFILANE_TINT_AVX2)
+__attribute__((target("avx2"))) std::array<QRgb, 8> BlendEightWithAvx2(QRgb tint, const std::array<QRgb, 8>& under) {
+    std::array<QRgb, 8> out{};
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data()),
+                        TintBlend::OverOrKeep8(_mm256_set1_epi32(static_cast<int>(tint)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under.data()))));
+    return out;
+}
+#endif
+
 QImage WindowPixels(QWidget& view) {
     QBackingStore* store = view.backingStore();
     if (store == nullptr || store->paintDevice()->devType() != QInternal::Image)
@@ -361,6 +376,125 @@ private slots:
                 QVERIFY2(std::memcmp(band.constScanLine(k), painted.constScanLine(top * scale + k),
                                      static_cast<std::size_t>(base.bytesPerLine())) == 0,
                          qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
+        }
+    }
+
+    // The vector blends stand for the painter's rounding (Over) with a multiply of the high
+    // halves: for every channel value, under every tint of the scale and without a tint.
+    void tintBlendRoundsAsThePainterForEveryChannelValue() {
+        std::vector<QRgb> tints{0};
+        for (int k = 0; k < 256; k += 15) {
+            const QRgb c = CHeatmapOverlay::Viridis(k / 255.0);
+            tints.push_back(qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), TintBlend::Alpha)));
+        }
+        for (const QRgb tint : tints) {
+            for (int c = 0; c < 256; c += 8) {
+                std::array<QRgb, 8> under{};
+                std::array<QRgb, 8> expected{};
+                for (int k = 0; k < 8; ++k) {
+                    const int v = c + k;
+                    under[static_cast<std::size_t>(k)] = qRgb(v, 255 - v, (v * 37) % 256);
+                    expected[static_cast<std::size_t>(k)] =
+                        tint == 0 ? under[static_cast<std::size_t>(k)]
+                                  : TintBlend::Over(tint, TintBlend::Keep, under[static_cast<std::size_t>(k)]);
+                    QCOMPARE(TintBlend::OverOrKeep(tint, under[static_cast<std::size_t>(k)]), expected[static_cast<std::size_t>(k)]);
+                }
+#if defined(__SSE2__)
+                std::array<QRgb, 8> four{};
+                for (int k = 0; k < 8; k += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(four.data() + k),
+                                     TintBlend::OverOrKeep4(_mm_set1_epi32(static_cast<int>(tint)),
+                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(under.data() + k))));
+                QCOMPARE(four, expected);
+#endif
+#if defined(TRAFILANE_TINT_AVX2)
+                if (TintBlend::HasAvx2())
+                    QCOMPARE(BlendEightWithAvx2(tint, under), expected);
+#endif
+            }
+        }
+    }
+
+    void heatmapRowsTintedAsInTheBandBuffer_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<bool>("partCopied");
+        QTest::newRow("mid-unit, every unit copied") << 1 << QPoint(13, 5) << false;
+        QTest::newRow("two device pixels a pixel, part copied") << 2 << QPoint(27, 3) << true;
+    }
+    // Wide bands are tinted row by row on their way to the window, narrow ones in the band
+    // buffer: both must give the band buffer's pixels, for a whole frame and for a tick's region
+    // of changed blocks and whole rows, with cars under the tint, lights, units outside the copy,
+    // rows of odd widths and the window at an odd place in the target.
+    void heatmapRowsTintedAsInTheBandBuffer() {
+        QFETCH(int, scale);
+        QFETCH(QPoint, origin);
+        QFETCH(bool, partCopied);
+        const std::unique_ptr<CDoc> doc = SmallCity(7, 3, 2);
+        CMtRandom random(11);
+        CSimulation sim(random);
+        sim.BuildUnitGraph(*doc);
+        sim.SetUnitCounters(true);
+        for (int i = 0; i < 40; ++i)
+            sim.Step();
+        CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+        request.x1 = sim.UnitWidth();
+        request.y1 = sim.UnitHeight();
+        if (partCopied) {
+            request.x0 = 9;
+            request.y0 = 2;
+            request.x1 = 40;
+            request.y1 = 11;
+        }
+        FrameGeometry g;
+        g.unitSize = 8;
+        g.scale = scale;
+        g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
+        g.origin = origin;
+        g.size = QSize(g.picture.width() - origin.x() + 5, 61); // past the picture's right edge
+        QVERIFY(g.size.width() > CSimFrame::TintRowsWidth + 40);
+        // Stripes of every width, so that a pixel blended from the wrong place shows.
+        const CSimFrame::BackgroundPainter background = [](CPixelCanvas& canvas) {
+            const QRect clip = canvas.Clip();
+            for (int x = clip.left(), k = 0; x <= clip.right(); x += 1 + k % 5, ++k)
+                canvas.Fill(QRect(x, clip.top(), 1 + k % 5, clip.height()) & clip,
+                            qRgb((x * 7) % 256, 255 - (x * 3) % 256, (x * 13 + k) % 256));
+        };
+        CHeatmapOverlay overlay;
+        overlay.SetMeasure(HeatmapMeasure::Occupancy);
+        CSimFrame byRows(CViewResources::Instance());
+        CSimFrame byBands(CViewResources::Instance());
+        byBands.SetComposeInBands(true);
+        const QPoint offset(3 * scale, 2 * scale);
+        QImage rowsTarget((g.size + QSize(5, 4)) * scale, QImage::Format_RGB32);
+        rowsTarget.fill(Qt::magenta);
+        QImage bandsTarget = rowsTarget;
+        for (int tick = 0; tick < 2; ++tick) {
+            TrafficSnapshot traffic;
+            traffic.Take(sim, true, request);
+            QVERIFY(!traffic.cars.empty());
+            QRegion region = byRows.Update(g, traffic, background);
+            QCOMPARE(byBands.Update(g, traffic, background), region);
+            if (tick > 0) {
+                // Changed blocks as they come, and whole rows across changed and unchanged ones.
+                QVERIFY(region.rectCount() > 1);
+                region += QRect(0, 20, g.size.width(), 17);
+            }
+            QVERIFY(overlay.BeginTint(g, sim, traffic));
+            const CSimFrame::BandOverlay tint = [&overlay](QImage& band, QPoint at, const QRect& window) {
+                overlay.Tint(band, at, window);
+            };
+            const CSimFrame::RowTint rowTint = [&overlay](int y, int left, int width) {
+                return overlay.TintRow(y, left, width);
+            };
+            byRows.Paint(rowsTarget, offset, region, tint, rowTint);
+            byBands.Paint(bandsTarget, offset, region, tint, rowTint);
+            for (int y = 0; y < rowsTarget.height(); ++y)
+                QVERIFY2(std::memcmp(rowsTarget.constScanLine(y), bandsTarget.constScanLine(y),
+                                     static_cast<std::size_t>(rowsTarget.bytesPerLine())) == 0,
+                         qPrintable(QStringLiteral("tick %1, device row %2").arg(tick).arg(y)));
+            for (int i = 0; i < 3; ++i)
+                sim.Step();
         }
     }
 
