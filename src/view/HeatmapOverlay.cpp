@@ -320,23 +320,15 @@ int CHeatmapOverlay::SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) co
     return widths.widths.front();
 }
 
-void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {
-    painter.save();
-    const QFontMetrics fm = painter.fontMetrics();
+void CHeatmapOverlay::PaintLegendFixed(QPainter& painter, const QRect& box, const QFontMetrics& fm,
+                                       const QString& top) const {
     const int line = fm.height();
-    const QString title = MeasureName(m_measure);
-    const QString since = SinceText(elapsed);
-    const QString top = m_measure == HeatmapMeasure::Passages
-                            ? QString::number(m_top, 'g', 3)
-                            : QCoreApplication::translate("CHeatmapOverlay", "100 %");
-    const QRect box = LegendBox(fm, g, elapsed);
-    const int width = box.width();
     painter.setPen(QColor(0, 0, 0, 120));
     painter.setBrush(QColor(255, 255, 255, 225));
     painter.drawRect(box);
     painter.setPen(Qt::black);
-    painter.drawText(box.left() + 8, box.top() + 4 + fm.ascent(), title);
-    const QRect bar(box.left() + 8, box.top() + 8 + line, width - 16, 10);
+    painter.drawText(box.left() + 8, box.top() + 4 + fm.ascent(), MeasureName(m_measure));
+    const QRect bar(box.left() + 8, box.top() + 8 + line, box.width() - 16, 10);
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     for (int k = 0; k <= 8; ++k)
         gradient.setColorAt(k / 8.0, QColor(Viridis(k / 8.0)));
@@ -344,6 +336,50 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
     const int labels = bar.bottom() + 2 + fm.ascent();
     painter.drawText(bar.left(), labels, QStringLiteral("0"));
     painter.drawText(bar.right() - fm.horizontalAdvance(top), labels, top);
-    painter.drawText(box.left() + 8, labels + line + 2, since);
+}
+
+void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {
+    painter.save();
+    const QFontMetrics fm = painter.fontMetrics();
+    const QString top = m_measure == HeatmapMeasure::Passages
+                            ? QString::number(m_top, 'g', 3)
+                            : QCoreApplication::translate("CHeatmapOverlay", "100 %");
+    const QRect box = LegendBox(fm, g, elapsed);
+    const QPaintDevice* device = painter.device();
+    const qreal ratio = device != nullptr ? device->devicePixelRatio() : 1.0;
+    const int dpi = device != nullptr ? device->logicalDpiY() : 96;
+    if (ratio != std::floor(ratio) || ratio < 1) {
+        // The image would fall between device pixels.
+        PaintLegendFixed(painter, box, fm, top);
+    } else {
+        const QString title = MeasureName(m_measure);
+        LegendImage& cached = m_legend;
+        const QSize area = box.size() + QSize(1, 1); // the outline's right and bottom
+        if (cached.image.isNull() || cached.title != title || cached.top != top || cached.font != painter.font() ||
+            cached.dpi != dpi || cached.ratio != ratio || cached.box != box.size()) {
+            cached.title = title;
+            cached.top = top;
+            cached.font = painter.font();
+            cached.dpi = dpi;
+            cached.ratio = ratio;
+            cached.box = box.size();
+            const auto scale = static_cast<int>(ratio);
+            cached.image = QImage(area * scale, QImage::Format_ARGB32_Premultiplied);
+            cached.image.setDevicePixelRatio(ratio);
+            // The window's font at the window's resolution: the same metrics as `fm`.
+            const int dotsPerMeter = qRound(dpi / 0.0254);
+            cached.image.setDotsPerMeterX(dotsPerMeter);
+            cached.image.setDotsPerMeterY(dotsPerMeter);
+            cached.image.fill(Qt::transparent);
+            QPainter p(&cached.image);
+            p.setFont(cached.font);
+            PaintLegendFixed(p, QRect(QPoint(0, 0), box.size()), fm, top);
+        }
+        painter.drawImage(box.topLeft(), cached.image);
+    }
+    painter.setPen(Qt::black);
+    // Under the scale's labels (see PaintLegendFixed).
+    const int line = fm.height();
+    painter.drawText(box.left() + 8, box.top() + 8 + line + 10 - 1 + 2 + fm.ascent() + line + 2, SinceText(elapsed));
     painter.restore();
 }

@@ -3,6 +3,7 @@
 #include "sim/TrafficSnapshot.h"
 #include "view/SimFrame.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRgb>
@@ -84,6 +85,9 @@ private:
     static const std::array<QRgb, 256>& Tints();
     QRect LegendBox(const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed) const;
     void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
+    // The legend's parts that do not change from tick to tick (box, title, scale), with the box
+    // at `box` (the painter's coordinates).
+    void PaintLegendFixed(QPainter& painter, const QRect& box, const QFontMetrics& fm, const QString& top) const;
 
     HeatmapMeasure m_measure = HeatmapMeasure::None;
     // What BeginTint read, for the Tint calls that follow it.
@@ -162,6 +166,20 @@ private:
     static constexpr int SinceAhead = 16;
     int SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const;
     mutable PerMetrics<SinceWidths> m_sinceWidths;
+    // The legend's fixed parts as one premultiplied image (its outline included, at the device
+    // pixel ratio), drawn over the window in one blend: painted with the painter, the translucent
+    // box and its texts cost several times that at every tick the legend is drawn. Made again
+    // when what it shows or how changes; the step count, new at every tick, is drawn over it.
+    struct LegendImage {
+        QImage image;
+        QString title;
+        QString top;
+        QFont font;
+        int dpi = 0;
+        qreal ratio = 0;
+        QSize box;
+    };
+    LegendImage m_legend;
     // Passages have no natural top: the largest rate in the network, as the copy found it.
     double m_top = 1;
 };

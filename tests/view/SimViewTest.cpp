@@ -645,6 +645,88 @@ private slots:
             }
     }
 
+    // The legend's unchanging parts are kept as an image: an overlay taken through changes of
+    // the step count (its line widening the box), the measure, the scale's top, the font and
+    // the device pixel ratio draws, at each, the legend an overlay that never drew one draws,
+    // and the same whether the tint is blended into the window's pixels or drawn by the
+    // painter (a grab); the legend shows each change.
+    void heatmapLegendRedrawnWhenItsContentChanges() {
+        const std::unique_ptr<CDoc> doc = SmallCity(3, 2, 2);
+        CMtRandom random(5);
+        CSimulation sim(random);
+        sim.BuildUnitGraph(*doc);
+        sim.SetUnitCounters(true);
+        for (int i = 0; i < 20; ++i)
+            sim.Step();
+        CounterRequest request{.whole = false, .field = true, .which = UnitCounterField::Occupied};
+        request.x1 = sim.UnitWidth();
+        request.y1 = sim.UnitHeight();
+        TrafficSnapshot traffic;
+        traffic.Take(sim, true, request);
+        FrameGeometry g;
+        g.unitSize = 8;
+        g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
+        g.size = QSize(std::min(g.picture.width(), 330), std::min(g.picture.height(), 150));
+        QFont large;
+        large.setPixelSize(22);
+        struct State {
+            const char* what;
+            HeatmapMeasure measure;
+            std::int64_t elapsed;
+            double top;
+            bool largeFont;
+            int ratio;
+        };
+        const std::array<State, 9> states{{
+            {"first", HeatmapMeasure::Occupancy, 20, 1, false, 1},
+            {"next step", HeatmapMeasure::Occupancy, 21, 1, false, 1},
+            {"long count", HeatmapMeasure::Occupancy, 123456789012345, 1, false, 1},
+            {"short count again", HeatmapMeasure::Occupancy, 22, 1, false, 1},
+            {"measure", HeatmapMeasure::Stopped, 22, 1, false, 1},
+            {"passages", HeatmapMeasure::Passages, 22, 0.25, false, 1},
+            {"scale's top", HeatmapMeasure::Passages, 22, 0.5, false, 1},
+            {"font", HeatmapMeasure::Passages, 22, 0.5, true, 1},
+            {"two device pixels a pixel", HeatmapMeasure::Passages, 22, 0.5, true, 2},
+        }};
+        // The tint through the painter (legend included), or blended into the pixels with the
+        // legend drawn over them as the window does.
+        const auto draw = [&](CHeatmapOverlay& overlay, const State& s, bool direct) {
+            FrameGeometry at = g;
+            at.scale = s.ratio;
+            QImage target(g.size * s.ratio, QImage::Format_RGB32);
+            for (int y = 0; y < target.height(); ++y)
+                for (int x = 0; x < target.width(); ++x)
+                    target.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) * 3) % 256));
+            target.setDevicePixelRatio(s.ratio);
+            QPainter painter(&target);
+            painter.setFont(s.largeFont ? large : QFont());
+            overlay.SetMeasure(s.measure);
+            if (direct) {
+                if (!overlay.BeginTint(at, sim, traffic))
+                    return QImage();
+                overlay.Tint(target, QPoint(0, 0), QRect(QPoint(0, 0), g.size));
+                overlay.PaintLegendOver(painter, QRegion(QRect(QPoint(0, 0), g.size)), QFontMetrics(painter.font()));
+            } else {
+                overlay.Paint(painter, at, sim, traffic);
+            }
+            return target;
+        };
+        CHeatmapOverlay overlay;
+        QImage before;
+        for (const State& s : states) {
+            traffic.counter.which = CHeatmapOverlay::FieldOf(s.measure);
+            traffic.counter.elapsed = s.elapsed;
+            traffic.counter.top = s.top;
+            CHeatmapOverlay fresh;
+            const QImage expected = draw(fresh, s, false);
+            QVERIFY2(!expected.isNull() && expected != before, s.what);
+            QVERIFY2(draw(overlay, s, false) == expected, s.what);
+            QVERIFY2(draw(overlay, s, true) == expected, s.what);
+            QVERIFY2(draw(overlay, s, false) == expected, s.what);
+            before = expected;
+        }
+    }
+
     // During a run the left button does nothing but with the hand.
     // The heatmap tints each road unit by its share of the steps since counting started, on the
     // viridis scale: the birth unit of a road end that fills it at every step tops it, a road
