@@ -320,20 +320,31 @@ int CHeatmapOverlay::SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) co
     return widths.widths.front();
 }
 
+namespace {
+// The legend's lines, top to bottom: the measure's name, the scale bar, its end labels, then the
+// step count under them.
+QRect LegendBar(const QRect& box, const QFontMetrics& fm) {
+    return {box.left() + 8, box.top() + 8 + fm.height(), box.width() - 16, 10};
+}
+
+int LegendLabelsBaseline(const QRect& box, const QFontMetrics& fm) {
+    return LegendBar(box, fm).bottom() + 2 + fm.ascent();
+}
+} // namespace
+
 void CHeatmapOverlay::PaintLegendFixed(QPainter& painter, const QRect& box, const QFontMetrics& fm,
                                        const QString& top) const {
-    const int line = fm.height();
     painter.setPen(QColor(0, 0, 0, 120));
     painter.setBrush(QColor(255, 255, 255, 225));
     painter.drawRect(box);
     painter.setPen(Qt::black);
     painter.drawText(box.left() + 8, box.top() + 4 + fm.ascent(), MeasureName(m_measure));
-    const QRect bar(box.left() + 8, box.top() + 8 + line, box.width() - 16, 10);
+    const QRect bar = LegendBar(box, fm);
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     for (int k = 0; k <= 8; ++k)
         gradient.setColorAt(k / 8.0, QColor(Viridis(k / 8.0)));
     painter.fillRect(bar, gradient);
-    const int labels = bar.bottom() + 2 + fm.ascent();
+    const int labels = LegendLabelsBaseline(box, fm);
     painter.drawText(bar.left(), labels, QStringLiteral("0"));
     painter.drawText(bar.right() - fm.horizontalAdvance(top), labels, top);
 }
@@ -378,8 +389,6 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
         painter.drawImage(box.topLeft(), cached.image);
     }
     painter.setPen(Qt::black);
-    // Under the scale's labels (see PaintLegendFixed).
-    const int line = fm.height();
-    painter.drawText(box.left() + 8, box.top() + 8 + line + 10 - 1 + 2 + fm.ascent() + line + 2, SinceText(elapsed));
+    painter.drawText(box.left() + 8, LegendLabelsBaseline(box, fm) + fm.height() + 2, SinceText(elapsed));
     painter.restore();
 }
