@@ -160,11 +160,19 @@ bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph
     return true;
 }
 
+QRect CHeatmapOverlay::CopiedUnits(const QRect& r) const {
+    const int u = std::max(1, m_tint.geometry.unitSize);
+    const CSimulation& graph = *m_tint.graph;
+    const CounterCopy& values = *m_tint.values;
+    return {QPoint(std::max(values.x0, r.left() / u), std::max(values.y0, r.top() / u)),
+            QPoint(std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u}),
+                   std::min({graph.UnitHeight() - 1, values.y1 - 1, r.bottom() / u}))};
+}
+
 const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
     if (m_tint.graph == nullptr)
         return nullptr;
     const FrameGeometry& g = m_tint.geometry;
-    const CSimulation& graph = *m_tint.graph;
     const CounterCopy& values = *m_tint.values;
     const int u = std::max(1, g.unitSize);
     const int s = std::max(1, g.scale);
@@ -172,9 +180,10 @@ const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
     const QRect r = QRect(left, y, width, 1).translated(g.origin) & g.VisiblePicture();
     if (r.isEmpty())
         return nullptr;
-    const int uy = r.top() / u;
-    if (uy < values.y0 || uy > std::min(graph.UnitHeight() - 1, values.y1 - 1))
+    const QRect units = CopiedUnits(r);
+    if (units.isEmpty())
         return nullptr;
+    const int uy = units.top();
     const RowKey key{true, uy, left, width};
     if (key == m_rowKey)
         return m_rowTinted ? m_row.data() : nullptr;
@@ -182,8 +191,8 @@ const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {
     m_rowTinted = false;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(s);
     m_row.resize(pixels);
-    const int ux0 = std::max(values.x0, r.left() / u);
-    const int ux1 = std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u});
+    const int ux0 = units.left();
+    const int ux1 = units.right();
     const std::array<QRgb, 256>& tint = Tints();
     const std::uint16_t* levels =
         values.levels.data() + static_cast<std::size_t>(uy - values.y0) * static_cast<std::size_t>(values.x1 - values.x0);
@@ -210,7 +219,6 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
     if (m_tint.graph == nullptr)
         return;
     const FrameGeometry& g = m_tint.geometry;
-    const CSimulation& graph = *m_tint.graph;
     const CounterCopy& values = *m_tint.values;
     const std::array<QRgb, 256>& tint = Tints();
     const int u = std::max(1, g.unitSize);
@@ -220,12 +228,13 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
     if (r.isEmpty())
         return;
     // Units outside the copy's rectangle have no value: they stay untinted.
-    const int ux0 = std::max(values.x0, r.left() / u);
-    const int ux1 = std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u});
-    const int uy0 = std::max(values.y0, r.top() / u);
-    const int uy1 = std::min({graph.UnitHeight() - 1, values.y1 - 1, r.bottom() / u});
-    if (ux1 < ux0 || uy1 < uy0)
+    const QRect units = CopiedUnits(r);
+    if (units.isEmpty())
         return;
+    const int ux0 = units.left();
+    const int ux1 = units.right();
+    const int uy0 = units.top();
+    const int uy1 = units.bottom();
     const QRect device(0, 0, target.width(), target.height());
     const int left = std::max(0, (r.left() - g.origin.x()) * s + offset.x());
     const int right = std::min(device.right(), (r.right() + 1 - g.origin.x()) * s + offset.x() - 1);

@@ -83,6 +83,9 @@ private:
     // False when nothing is to be drawn.
     bool Prepare(const TrafficSnapshot& traffic, std::int64_t& elapsed);
     static const std::array<QRgb, 256>& Tints();
+    // After BeginTint: the units (columns and rows) of view pixels `r` that have a value in the
+    // copy; empty where none.
+    QRect CopiedUnits(const QRect& r) const;
     QRect LegendBox(const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed) const;
     void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
     // The legend's parts that do not change from tick to tick (box, title, scale), with the box
