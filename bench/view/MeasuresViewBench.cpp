@@ -122,7 +122,8 @@ private slots:
         view.m_heatmapClock = [&clockNs] { return clockNs / 1000000; };
         host.RenderSimBackground();
         host.RedrawNow(); // the whole frame after the zoom, not measured
-        constexpr int Ticks = 15;
+        // TRAFILANE_BENCH_TICKS: more ticks, for a profiler or steadier means.
+        static const int Ticks = std::max(15, qEnvironmentVariableIntValue("TRAFILANE_BENCH_TICKS"));
         qint64 total = 0;
         qint64 copying = 0;
         qint64 stepping = 0; // the step and the copy

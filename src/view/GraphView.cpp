@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, QWidget* parent)
@@ -47,9 +48,15 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
     m_heatmapTimer.start();
     m_heatmapCatchUp.setSingleShot(true);
     connect(&m_heatmapCatchUp, &QTimer::timeout, this, [this] {
+        // Armed once, not at every tick: due a round after the last slice.
+        if (const qint64 idle = m_heatmapLastSlice.elapsed(); idle < HeatmapRedrawMs) {
+            m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs - idle));
+            return;
+        }
         if (m_heatmap.IsOn() && m_sim.m_running && viewport()->isVisible()) {
             m_heatmapSliceAt = HeatmapNow();
             m_heatmapRow = 0;
+            m_legendCount.reset();
             viewport()->repaint();
         }
     });
@@ -272,21 +279,34 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
     if (rows >= height || height <= 0) {
         m_heatmapRow = 0;
         m_heatmapCatchUp.stop();
+        m_legendCount.reset();
         viewport()->repaint();
         return;
     }
-    QRegion region = changed;
+    QRegion slice;
     const int first = m_heatmapRow;
     const int end = first + rows;
-    region += QRect(0, first, size.width(), std::min(end, height) - first);
+    slice += QRect(0, first, size.width(), std::min(end, height) - first);
     if (end > height)
-        region += QRect(0, 0, size.width(), end - height);
+        slice += QRect(0, 0, size.width(), end - height);
     m_heatmapRow = end % height;
-    m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs));
-    // The legend's text follows the tick: drawn whole, in a paint of its own, when the slice or
-    // a changed block meets it. A painter clipped to a tick's region of hundreds of rectangles
-    // costs more to set up than the legend itself; the rest of the region is written without one.
-    const QRect legend = m_heatmap.LegendArea(viewport()->fontMetrics(), CurrentGeometry(), m_sim.Traffic());
+    m_heatmapLastSlice.start();
+    if (!m_heatmapCatchUp.isActive())
+        m_heatmapCatchUp.start(static_cast<int>(HeatmapRedrawMs));
+    // The legend is drawn whole, in a paint of its own, when the slice or a changed block meets
+    // it: a painter clipped to a tick's region of hundreds of rectangles costs more to set up
+    // than the legend itself; the rest of the region is written without one. Its step count
+    // is brought up to date once a round, when the slice reaches its bottom row.
+    const QFontMetrics metrics = viewport()->fontMetrics();
+    const FrameGeometry g = CurrentGeometry();
+    QRect legend = m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), m_legendCount);
+    if (!legend.isEmpty() && slice.intersects(QRect(legend.left(), legend.bottom(), legend.width(), 1))) {
+        m_legendCount.reset();
+        // The box narrows when the count has fewer digits (counting started again).
+        legend |= m_heatmap.LegendArea(metrics, g, m_sim.Traffic());
+    }
+    QRegion region = changed + slice;
+    const QScopedValueRollback tick(m_tickPaint, true);
     const bool withLegend = region.intersects(legend);
     if (withLegend)
         region -= legend;

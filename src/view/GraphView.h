@@ -80,6 +80,8 @@ public:
     // The clock of the heatmap's rolling redraw, in milliseconds: tests set their own; empty,
     // the view's own timer.
     std::function<qint64()> m_heatmapClock;
+    // The step count the window's legend shows (none before the heatmap's first paint).
+    std::optional<std::int64_t> LegendCount() const { return m_legendCount; }
 
     // Zoom: the cell size and everything that follows from it (picture size, scroll range).
     void SetCellSize(int size);
@@ -263,6 +265,13 @@ private:
     // Draws the rest of the window once the ticks stop (pause, single step) in the middle of a
     // round of slices.
     QTimer m_heatmapCatchUp;
+    QElapsedTimer m_heatmapLastSlice; // wall time, whatever clock the slices follow
+    // The step count the window's legend shows, kept from tick to tick and brought up to date
+    // once per round of the slices or when the whole legend is drawn outside a tick: its line
+    // laid out a few times a second rather than at every tick (unset: the next paint takes
+    // the copy's).
+    std::optional<std::int64_t> m_legendCount;
+    bool m_tickPaint = false; // in RepaintWithHeatmap's repaints
     // Part of the window was drawn without the heatmap's values (the copy did not reach it):
     // the next tick draws the whole window again.
     bool m_heatmapShort = false;

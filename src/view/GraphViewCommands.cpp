@@ -205,6 +205,7 @@ void CGraphView::SetHeatmap(HeatmapMeasure measure) {
     WantCounters(CurrentGeometry());
     m_sim.SetUnitCounting(measure != HeatmapMeasure::None);
     m_heatmapSliceAt = -1; // the next tick draws the whole window
+    m_legendCount.reset();
     viewport()->update();
     emit heatmapChanged();
 }

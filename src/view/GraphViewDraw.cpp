@@ -144,8 +144,21 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             rowTint = [this](int y, int left, int width) { return m_heatmap.TintRow(y, left, width); };
         }
         PaintSimulation(painter, exposed, m_simFrame, g.scale, tint, rowTint);
-        if (heatmap && direct)
-            m_heatmap.PaintLegendOver(painter, exposed, viewport()->fontMetrics());
+        if (heatmap && direct) {
+            // A tick keeps the legend's count (the slices bring it up to date); any other paint
+            // that draws the legend whole shows the copy's.
+            const QFontMetrics metrics = viewport()->fontMetrics();
+            const std::int64_t current = m_sim.Traffic().counter.elapsed;
+            std::int64_t shown = m_legendCount.value_or(current);
+            if (!m_tickPaint && shown != current &&
+                (QRegion(m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), shown) |
+                         m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), current)) -
+                 exposed)
+                    .isEmpty())
+                shown = current;
+            m_legendCount = shown;
+            m_heatmap.PaintLegendOver(painter, exposed, metrics, shown);
+        }
         else if (heatmap)
             m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
         return;

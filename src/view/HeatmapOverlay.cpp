@@ -44,6 +44,38 @@ void BlendSpan(QRgb* line, int count, QRgb tint) {
         line[x] = TintBlend::OverOrKeep(tint, line[x]);
 }
 
+// Each run's tint over the rows [top, bottom] of a band: the runs lie on every row alike.
+template <class Runs>
+void BlendRuns(uchar* bits, qsizetype bytesPerLine, int top, int bottom, const Runs& runs) {
+    for (int dy = top; dy <= bottom; ++dy) {
+        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(dy) * bytesPerLine);
+        for (const auto& run : runs)
+            BlendSpan(line + run.first, run.count, run.tint);
+    }
+}
+
+#if defined(TRAFILANE_TINT_AVX2)
+// The same eight pixels at a time (a unit is eight pixels wide at cell size 16).
+template <class Runs>
+__attribute__((target("avx2"))) void BlendRunsAvx2(uchar* bits, qsizetype bytesPerLine, int top, int bottom,
+                                                   const Runs& runs) {
+    for (int dy = top; dy <= bottom; ++dy) {
+        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(dy) * bytesPerLine);
+        for (const auto& run : runs) {
+            QRgb* p = line + run.first;
+            const int count = run.count;
+            const __m256i colour = _mm256_set1_epi32(static_cast<int>(run.tint));
+            int x = 0;
+            for (; x + 8 <= count; x += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x),
+                                    TintBlend::OverOrKeep8(colour, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x))));
+            if (x < count)
+                BlendSpan(p + x, count - x, run.tint);
+        }
+    }
+}
+#endif
+
 // A unit's stretch of a row is a few pixels: four at a time rather than a library fill.
 inline void FillPixels(QRgb* row, int first, int end, QRgb colour) {
     int x = first;
@@ -146,7 +178,7 @@ void CHeatmapOverlay::Paint(QPainter& painter, const FrameGeometry& g, const CSi
     painter.drawImage(target, m_units);
     painter.restore();
     if (legend)
-        PaintLegend(painter, g, elapsed);
+        PaintLegend(painter, painter.fontMetrics(), g, elapsed);
 }
 
 bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph, const TrafficSnapshot& traffic) {
@@ -239,6 +271,11 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
     const int left = std::max(0, (r.left() - g.origin.x()) * s + offset.x());
     const int right = std::min(device.right(), (r.right() + 1 - g.origin.x()) * s + offset.x() - 1);
     const auto stride = static_cast<std::size_t>(values.x1 - values.x0);
+    uchar* const bits = target.bits();
+    const qsizetype bytesPerLine = target.bytesPerLine();
+#if defined(TRAFILANE_TINT_AVX2)
+    const bool wide = TintBlend::HasAvx2();
+#endif
     for (int uy = uy0; uy <= uy1; ++uy) {
         // One run of device pixels per stretch of units of one colour: the same for each
         // device row.
@@ -264,69 +301,46 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
         const int top = std::max(0, (std::max(r.top(), uy * u) - g.origin.y()) * s + offset.y());
         const int bottom = std::min(device.bottom(),
                                     (std::min(r.bottom(), uy * u + u - 1) + 1 - g.origin.y()) * s + offset.y() - 1);
-        for (int dy = top; dy <= bottom; ++dy) {
-            auto* line = reinterpret_cast<QRgb*>(target.scanLine(dy));
-            for (const Run& run : m_runs)
-                BlendSpan(line + run.first, run.count, run.tint);
+#if defined(TRAFILANE_TINT_AVX2)
+        if (wide) {
+            BlendRunsAvx2(bits, bytesPerLine, top, bottom, m_runs);
+            continue;
         }
+#endif
+        BlendRuns(bits, bytesPerLine, top, bottom, m_runs);
     }
 }
 
-void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics) {
+void CHeatmapOverlay::PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics,
+                                      std::optional<std::int64_t> count) {
     if (m_tint.graph == nullptr)
         return;
-    // The painter's metrics are new at each paint: asked here, they would have the box's text
-    // measured again at every paint, also where the legend is not drawn. The box's outline
-    // takes one pixel more on the right and at the bottom.
-    if (region.intersects(LegendBox(metrics, m_tint.geometry, m_tint.elapsed).adjusted(0, 0, 1, 1)))
-        PaintLegend(painter, m_tint.geometry, m_tint.elapsed);
+    // The painter's metrics are new at each paint: asked here, they would have the box worked
+    // out again at every paint, also where the legend is not drawn. The box's outline takes one
+    // pixel more on the right and at the bottom.
+    const std::int64_t shown = count.value_or(m_tint.elapsed);
+    if (region.intersects(LegendBox(metrics, m_tint.geometry, shown).adjusted(0, 0, 1, 1)))
+        PaintLegend(painter, metrics, m_tint.geometry, shown);
 }
 
-QRect CHeatmapOverlay::LegendArea(const QFontMetrics& metrics, const FrameGeometry& g,
-                                  const TrafficSnapshot& traffic) const {
-    return HasValues(traffic) ? LegendBox(metrics, g, traffic.counter.elapsed).adjusted(0, 0, 1, 1) : QRect();
+QRect CHeatmapOverlay::LegendArea(const QFontMetrics& metrics, const FrameGeometry& g, const TrafficSnapshot& traffic,
+                                  std::optional<std::int64_t> count) const {
+    return HasValues(traffic) ? LegendBox(metrics, g, count.value_or(traffic.counter.elapsed)).adjusted(0, 0, 1, 1)
+                              : QRect();
 }
 
 QRect CHeatmapOverlay::LegendBox(const QFontMetrics& fm, const FrameGeometry& g, std::int64_t elapsed) const {
+    const BoxKey key{elapsed, m_measure, g.size};
+    auto [boxes, kept] = m_boxes.For(fm);
+    if (kept && boxes.key == key)
+        return boxes.box;
     const int line = fm.height();
-    const int width = std::max({140, m_titleWidth.Of(fm, MeasureName(m_measure)), SinceWidth(fm, elapsed)}) + 16;
+    const int width =
+        std::max({140, fm.horizontalAdvance(MeasureName(m_measure)), fm.horizontalAdvance(SinceText(elapsed))}) + 16;
     const int height = 3 * line + 24;
-    return QRect(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
-}
-
-int CHeatmapOverlay::TextWidth::Of(const QFontMetrics& fm, const QString& text) {
-    if (text != last) {
-        last = text;
-        widths = {};
-    }
-    auto [width, kept] = widths.For(fm);
-    if (!kept)
-        width = fm.horizontalAdvance(text);
-    return width;
-}
-
-int CHeatmapOverlay::SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const {
-    const QString text = SinceText(elapsed);
-    auto [widths, kept] = m_sinceWidths.For(fm);
-    if (kept) {
-        const std::int64_t k = (elapsed - widths.first) / widths.stride;
-        const std::int64_t last = widths.last;
-        widths.last = elapsed;
-        if (elapsed >= widths.first && (elapsed - widths.first) % widths.stride == 0 &&
-            k < static_cast<std::int64_t>(widths.texts.size()) && widths.texts[static_cast<std::size_t>(k)] == text)
-            return widths.widths[static_cast<std::size_t>(k)];
-        widths.stride = elapsed > last ? elapsed - last : 1;
-    } else {
-        widths.last = elapsed;
-    }
-    widths.first = elapsed;
-    widths.texts.clear();
-    widths.widths.clear();
-    for (int k = 0; k < SinceAhead; ++k) {
-        widths.texts.push_back(k == 0 ? text : SinceText(elapsed + k * widths.stride));
-        widths.widths.push_back(fm.horizontalAdvance(widths.texts.back()));
-    }
-    return widths.widths.front();
+    boxes.key = key;
+    boxes.box = QRect(g.size.width() - width - 10, g.size.height() - height - 10, width, height);
+    return boxes.box;
 }
 
 namespace {
@@ -358,24 +372,27 @@ void CHeatmapOverlay::PaintLegendFixed(QPainter& painter, const QRect& box, cons
     painter.drawText(bar.right() - fm.horizontalAdvance(top), labels, top);
 }
 
-void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std::int64_t elapsed) {
+void CHeatmapOverlay::PaintLegend(QPainter& painter, const QFontMetrics& fm, const FrameGeometry& g,
+                                  std::int64_t elapsed) {
     painter.save();
-    const QFontMetrics fm = painter.fontMetrics();
     const QString top = m_measure == HeatmapMeasure::Passages
                             ? QString::number(m_top, 'g', 3)
                             : QCoreApplication::translate("CHeatmapOverlay", "100 %");
     const QRect box = LegendBox(fm, g, elapsed);
+    const int sinceBaseline = LegendLabelsBaseline(box, fm) + fm.height() + 2;
     const QPaintDevice* device = painter.device();
     const qreal ratio = device != nullptr ? device->devicePixelRatio() : 1.0;
     const int dpi = device != nullptr ? device->logicalDpiY() : 96;
     if (ratio != std::floor(ratio) || ratio < 1) {
         // The image would fall between device pixels.
         PaintLegendFixed(painter, box, fm, top);
+        painter.setPen(Qt::black);
+        painter.drawText(box.left() + 8, sinceBaseline, SinceText(elapsed));
     } else {
         const QString title = MeasureName(m_measure);
         LegendImage& cached = m_legend;
         const QSize area = box.size() + QSize(1, 1); // the outline's right and bottom
-        if (cached.image.isNull() || cached.title != title || cached.top != top || cached.font != painter.font() ||
+        if (cached.fixed.isNull() || cached.title != title || cached.top != top || cached.font != painter.font() ||
             cached.dpi != dpi || cached.ratio != ratio || cached.box != box.size()) {
             cached.title = title;
             cached.top = top;
@@ -383,21 +400,28 @@ void CHeatmapOverlay::PaintLegend(QPainter& painter, const FrameGeometry& g, std
             cached.dpi = dpi;
             cached.ratio = ratio;
             cached.box = box.size();
+            cached.count = -1;
             const auto scale = static_cast<int>(ratio);
-            cached.image = QImage(area * scale, QImage::Format_ARGB32_Premultiplied);
-            cached.image.setDevicePixelRatio(ratio);
+            cached.fixed = QImage(area * scale, QImage::Format_ARGB32_Premultiplied);
+            cached.fixed.setDevicePixelRatio(ratio);
             // The window's font at the window's resolution: the same metrics as `fm`.
             const int dotsPerMeter = qRound(dpi / 0.0254);
-            cached.image.setDotsPerMeterX(dotsPerMeter);
-            cached.image.setDotsPerMeterY(dotsPerMeter);
-            cached.image.fill(Qt::transparent);
-            QPainter p(&cached.image);
+            cached.fixed.setDotsPerMeterX(dotsPerMeter);
+            cached.fixed.setDotsPerMeterY(dotsPerMeter);
+            cached.fixed.fill(Qt::transparent);
+            QPainter p(&cached.fixed);
             p.setFont(cached.font);
             PaintLegendFixed(p, QRect(QPoint(0, 0), box.size()), fm, top);
         }
+        if (cached.count != elapsed) {
+            cached.count = elapsed;
+            cached.image = cached.fixed.copy();
+            QPainter p(&cached.image);
+            p.setFont(cached.font);
+            p.setPen(Qt::black);
+            p.drawText(8, sinceBaseline - box.top(), SinceText(elapsed));
+        }
         painter.drawImage(box.topLeft(), cached.image);
     }
-    painter.setPen(Qt::black);
-    painter.drawText(box.left() + 8, LegendLabelsBaseline(box, fm) + fm.height() + 2, SinceText(elapsed));
     painter.restore();
 }

@@ -64,10 +64,15 @@ public:
     // tinted; blended with TintBlend it gives Tint()'s pixels. The row is kept for the next
     // call with the same row of units and columns.
     const QRgb* TintRow(int y, int left, int width);
-    void PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics);
+    // The legend shows `count` steps since counting started where one is given, else the
+    // copy's own count.
+    void PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics,
+                         std::optional<std::int64_t> count = {});
     // Where the legend goes in the window (window pixels, its outline included), drawn with the
-    // font `metrics`; empty when the copy holds no values to show.
-    QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic) const;
+    // font `metrics`, showing `count` (else the copy's count); empty when the copy holds no
+    // values to show.
+    QRect LegendArea(const QFontMetrics& metrics, const FrameGeometry& geometry, const TrafficSnapshot& traffic,
+                     std::optional<std::int64_t> count = {}) const;
 
     // The colour of t in [0, 1] on the viridis scale (perceptually uniform).
     static QRgb Viridis(double t);
@@ -87,7 +92,8 @@ private:
     // copy; empty where none.
     QRect CopiedUnits(const QRect& r) const;
     QRect LegendBox(const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed) const;
-    void PaintLegend(QPainter& painter, const FrameGeometry& geometry, std::int64_t elapsed);
+    // The legend laid out with `fm`, the painter's font's metrics (or equal ones).
+    void PaintLegend(QPainter& painter, const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed);
     // The legend's parts that do not change from tick to tick (box, title, scale), with the box
     // at `box` (the painter's coordinates).
     void PaintLegendFixed(QPainter& painter, const QRect& box, const QFontMetrics& fm, const QString& top) const;
@@ -121,11 +127,10 @@ private:
     std::vector<QRgb> m_row;
     QImage m_units; // one pixel per visible unit, reused
     // The legend's box is asked for several times a tick (where it lies, whether a paint meets
-    // it, to draw it): the width of each of its two lines is measured again only when its text
-    // or the font changes. Where the legend lies is worked out with the window's metrics, and
-    // it is drawn with its painter's, a new object at each paint: what was measured is kept for
-    // each of the last two metrics, so that drawing the legend does not have the window's
-    // measured again.
+    // it, to draw it): it is worked out again only when its count, measure or window or the font
+    // changes. Where the legend lies is worked out with the window's metrics, and it is drawn
+    // with its painter's, a new object at each paint: what was found is kept for each of the
+    // last two metrics, so that drawing the legend does not have the window's measured again.
     template <class T>
     struct PerMetrics {
         struct Slot {
@@ -149,34 +154,28 @@ private:
             return {slot.value, false};
         }
     };
-    struct TextWidth {
-        QString last;
-        PerMetrics<int> widths;
-        int Of(const QFontMetrics& fm, const QString& text);
+    struct BoxKey {
+        std::int64_t count = -1;
+        HeatmapMeasure measure = HeatmapMeasure::None;
+        QSize window;
+        friend bool operator==(const BoxKey&, const BoxKey&) = default;
     };
-    mutable TextWidth m_titleWidth;
-    // The step count's line changes at every tick, and its width, measured right after the step
-    // has pushed the text machinery's data out of the caches, cost about a tenth of a
-    // millisecond: it is measured for the next counts at once, while the machinery is at hand
-    // (the counts go on by the stride they last went by).
-    struct SinceWidths {
-        std::vector<QString> texts;
-        std::vector<int> widths;
-        std::int64_t first = 0;
-        std::int64_t stride = 1;
-        std::int64_t last = 0; // the count last asked for
+    struct LegendBoxes {
+        BoxKey key;
+        QRect box;
     };
-    static constexpr int SinceAhead = 16;
-    int SinceWidth(const QFontMetrics& fm, std::int64_t elapsed) const;
-    mutable PerMetrics<SinceWidths> m_sinceWidths;
-    // The legend's fixed parts as one premultiplied image (its outline included, at the device
-    // pixel ratio), drawn over the window in one blend: painted with the painter, the translucent
-    // box and its texts cost several times that at every tick the legend is drawn. Made again
-    // when what it shows or how changes; the step count, new at every tick, is drawn over it.
+    mutable PerMetrics<LegendBoxes> m_boxes;
+    // The whole legend as one premultiplied image (its outline included, at the device pixel
+    // ratio), drawn over the window in one blend: painted with the painter, the translucent box
+    // and its texts cost several times that at every tick the legend is drawn. Made again when
+    // what it shows or how changes: its unchanging parts (box, title, scale) are kept apart, so
+    // that a new step count only has its own line drawn again.
     struct LegendImage {
-        QImage image;
+        QImage fixed;
+        QImage image; // the fixed parts with the step count
         QString title;
         QString top;
+        std::int64_t count = -1; // the step count `image` shows
         QFont font;
         int dpi = 0;
         qreal ratio = 0;

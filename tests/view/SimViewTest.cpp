@@ -537,6 +537,40 @@ private slots:
         QCOMPARE(WindowPixels(view), whole);
     }
 
+    // The legend's step count is laid out again once per round of the slices, not at every
+    // tick: from tick to tick it keeps its count, never more than a round behind the run's, and
+    // once the ticks stop the window shows the run's count, pixel for pixel what a grab shows.
+    void heatmapLegendCountFollowsTheSlices() {
+        std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
+        ShownView onScreen(doc.get(), QSize(380, 300), 5);
+        QVERIFY(onScreen.Ready());
+        CGraphView& view = onScreen.view;
+        qint64 now = 0;
+        view.m_heatmapClock = [&now] { return now; };
+        view.SetCellSize(20);
+        view.SetHeatmap(HeatmapMeasure::Occupancy);
+        QVERIFY(view.OnCommand(ID_SIM_RUN));
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        constexpr int Ticks = 60;                 // 12 rows a tick, 16 as bands go: 2.4 rounds or more
+        int updates = 0;
+        std::int64_t before = -1;
+        for (int i = 0; i < Ticks; ++i) {
+            now += 10;
+            view.Sim().OnTimer(1);
+            const std::int64_t run = view.Sim().Traffic().counter.elapsed;
+            const std::optional<std::int64_t> shown = view.LegendCount();
+            QVERIFY(shown.has_value());
+            QVERIFY2(*shown <= run && run - *shown <= 300 / 12 + 1, qPrintable(QStringLiteral("tick %1").arg(i)));
+            updates += *shown != before ? 1 : 0;
+            before = *shown;
+        }
+        // The first tick draws the whole window; then once a round.
+        QVERIFY2(updates >= 3 && updates <= 1 + Ticks * 12 / 300 + 1, qPrintable(QString::number(updates)));
+        // The ticks stop: the rest of the round is drawn by the view's own timer.
+        QTRY_COMPARE_WITH_TIMEOUT(view.LegendCount(), std::optional(view.Sim().Traffic().counter.elapsed), 2000);
+        QCOMPARE(WindowPixels(view), view.viewport()->grab().toImage());
+    }
+
     // Whatever happens to the run or the window between ticks drawn in slices, once the slices
     // have gone round with the values unchanged, the window is the painter's picture of the same
     // traffic, pixel for pixel, also after more ticks (steps of the scale that change and come
