@@ -55,6 +55,7 @@ CGraphView::CGraphView(CDoc* doc, const CEditTools& tools, std::unique_ptr<IRand
         }
         if (m_heatmap.IsOn() && m_sim.m_running && viewport()->isVisible()) {
             m_heatmapSliceAt = HeatmapNow();
+            m_heatmapOwed = 0;
             m_heatmapRow = 0;
             m_legendCount.reset();
             viewport()->repaint();
@@ -271,12 +272,18 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
     constexpr int Step = CSimFrame::ComposeRows;
     int rows = height;
     if (!m_heatmapShort && m_heatmapSliceAt >= 0 && now >= m_heatmapSliceAt) {
-        const qint64 due = (static_cast<qint64>(height) * (now - m_heatmapSliceAt) + HeatmapRedrawMs - 1) / HeatmapRedrawMs;
+        // The rows due since the last slice, rounded up to whole bands; what a slice draws
+        // beyond its due is taken off the next ones, so that the slices draw on average no more
+        // than the clock asks for, and never less.
+        m_heatmapOwed += static_cast<qint64>(height) * (now - m_heatmapSliceAt);
+        const qint64 due = m_heatmapOwed > 0 ? (m_heatmapOwed + HeatmapRedrawMs - 1) / HeatmapRedrawMs : 0;
         rows = static_cast<int>(std::min<qint64>(height, (due + Step - 1) / Step * Step));
+        m_heatmapOwed -= static_cast<qint64>(rows) * HeatmapRedrawMs;
     }
     m_heatmapSliceAt = now;
     m_heatmapShort = false;
     if (rows >= height || height <= 0) {
+        m_heatmapOwed = 0;
         m_heatmapRow = 0;
         m_heatmapCatchUp.stop();
         m_legendCount.reset();

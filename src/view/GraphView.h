@@ -262,6 +262,7 @@ private:
     // (-1: none yet, the next tick draws the whole window).
     int m_heatmapRow = 0;
     qint64 m_heatmapSliceAt = -1;
+    qint64 m_heatmapOwed = 0; // rows times milliseconds: due (above 0) or drawn ahead (below)
     // Draws the rest of the window once the ticks stop (pause, single step) in the middle of a
     // round of slices.
     QTimer m_heatmapCatchUp;
