@@ -5,6 +5,7 @@
 #include "model/Doc.h"
 #include "sim/Measures.h"
 #include "sim/Random.h"
+#include "sim/SimSnapshot.h"
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
 #include "support/CityBuilder.h"
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -99,10 +101,11 @@ private slots:
     }
     // The window's redraw of a tick, with the occupancy heatmap or without, over a full-HD
     // window of the top-left corner, where the cars come in (with the heatmap, the mean of the
-    // ticks in between whole redraws and of those the window's clock asked for). Counting runs
-    // in both cases, so that the same traffic is drawn. The window's copy of the run, which the
-    // worker takes at the end of each tick while the window draws the last one, is measured
-    // apart (here on this thread); the step runs outside the measure.
+    // ticks in between whole redraws and of those the window's clock asked for). Every row
+    // starts from the same state of the run, counting on, so that the same traffic is drawn.
+    // The window's copy of the run, which the worker takes at the end of each tick while the
+    // window draws the last one, is measured apart (here on this thread); the step runs
+    // outside the measure.
     void tickDrawing() {
         QFETCH(int, cellSize);
         QFETCH(int, measure);
@@ -113,6 +116,13 @@ private slots:
         view.Sim().SetUnitCounting(true);
         ISimHost& host = view;
         CSimulation& sim = view.Sim().m_sim;
+        // Every row draws the same ticks of the same run: the corner fills as the run goes on,
+        // and a row that followed another would draw more cars than it.
+        if (!m_tickStart)
+            m_tickStart = TakeSnapshot(sim, m_viewRandom);
+        else
+            QVERIFY(RestoreSnapshot(sim, m_viewRandom, *m_tickStart));
+        view.Sim().RefreshTraffic();
         // The heatmap's rolling slices follow the clock. In a run the worker steps and copies
         // while the window draws, and the ticks come at the pace of the slower of the two; here
         // both run on this thread in turn, so the clock is moved by the larger of the two CPU
@@ -234,6 +244,7 @@ private:
     std::unique_ptr<CSimulation> m_sim;
     TrafficSnapshot m_traffic;
     CMtRandom m_viewRandom{1};
+    std::optional<SimSnapshot> m_tickStart; // the run where each row of tickDrawing starts
     CEditTools m_tools;
     std::unique_ptr<CDoc> m_dense;
     std::unique_ptr<CGraphView> m_view;
