@@ -56,6 +56,31 @@ QImage WindowPixels(QWidget& view) {
     return image->copy(area).convertToFormat(viewport->grab().toImage().format());
 }
 
+// A small city's run in a window on screen with the heatmap on, ticked by hand on the test's
+// own clock for the rolling slices (300 rows: a round of a quarter second is 12 rows per 10 ms).
+struct HandTickedHeatmap {
+    std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
+    ShownView onScreen{doc.get(), QSize(380, 300), 5};
+    qint64 now = 0;
+
+    bool Start(int cellSize, HeatmapMeasure measure) {
+        if (!onScreen.Ready())
+            return false;
+        CGraphView& view = onScreen.view;
+        view.m_heatmapClock = [this] { return now; };
+        view.SetCellSize(cellSize);
+        view.SetHeatmap(measure);
+        if (!view.OnCommand(ID_SIM_RUN))
+            return false;
+        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
+        return true;
+    }
+    void Tick(qint64 ms) {
+        now += ms;
+        onScreen.view.Sim().OnTimer(1);
+    }
+};
+
 // Two road ends facing each other: a network without errors.
 struct Runnable : ViewFixture {
     Runnable() {
@@ -511,20 +536,12 @@ private slots:
     void heatmapRedrawnInRollingSlices() {
         QFETCH(int, cellSize);
         QFETCH(int, measure);
-        std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
-        ShownView onScreen(doc.get(), QSize(380, 300), 5);
-        QVERIFY(onScreen.Ready());
-        CGraphView& view = onScreen.view;
-        qint64 now = 0;
-        view.m_heatmapClock = [&now] { return now; };
-        view.SetCellSize(cellSize);
-        view.SetHeatmap(static_cast<HeatmapMeasure>(measure));
-        QVERIFY(view.OnCommand(ID_SIM_RUN));
-        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
-        for (int i = 0; i < 30; ++i) {
-            now += 10; // a slice of 12 rows, 16 as bands go
-            view.Sim().OnTimer(1);
-        }
+        HandTickedHeatmap run;
+        QVERIFY(run.Start(cellSize, static_cast<HeatmapMeasure>(measure)));
+        CGraphView& view = run.onScreen.view;
+        qint64& now = run.now;
+        for (int i = 0; i < 30; ++i)
+            run.Tick(10); // slices of 12 rows on average, in bands of 16
         const QImage stale = WindowPixels(view);
         const QImage whole = view.viewport()->grab().toImage();
         QVERIFY(!stale.isNull());
@@ -541,26 +558,19 @@ private slots:
     // tick: from tick to tick it keeps its count, never more than a round behind the run's, and
     // once the ticks stop the window shows the run's count, pixel for pixel what a grab shows.
     void heatmapLegendCountFollowsTheSlices() {
-        std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
-        ShownView onScreen(doc.get(), QSize(380, 300), 5);
-        QVERIFY(onScreen.Ready());
-        CGraphView& view = onScreen.view;
-        qint64 now = 0;
-        view.m_heatmapClock = [&now] { return now; };
-        view.SetCellSize(20);
-        view.SetHeatmap(HeatmapMeasure::Occupancy);
-        QVERIFY(view.OnCommand(ID_SIM_RUN));
-        view.Sim().SetTimerInterval(3600 * 1000); // ticks by hand
-        constexpr int Ticks = 60;                 // 12 rows a tick, 16 as bands go: 2.4 rounds or more
+        HandTickedHeatmap run;
+        QVERIFY(run.Start(20, HeatmapMeasure::Occupancy));
+        CGraphView& view = run.onScreen.view;
+        constexpr int Ticks = 60; // 12 rows a tick on average: 2.4 rounds
         int updates = 0;
         std::int64_t before = -1;
         for (int i = 0; i < Ticks; ++i) {
-            now += 10;
-            view.Sim().OnTimer(1);
-            const std::int64_t run = view.Sim().Traffic().counter.elapsed;
+            run.Tick(10);
+            const std::int64_t counted = view.Sim().Traffic().counter.elapsed;
             const std::optional<std::int64_t> shown = view.LegendCount();
             QVERIFY(shown.has_value());
-            QVERIFY2(*shown <= run && run - *shown <= 300 / 12 + 1, qPrintable(QStringLiteral("tick %1").arg(i)));
+            QVERIFY2(*shown <= counted && counted - *shown <= 300 / 12 + 1,
+                     qPrintable(QStringLiteral("tick %1").arg(i)));
             updates += *shown != before ? 1 : 0;
             before = *shown;
         }
