@@ -150,17 +150,17 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             const QFontMetrics metrics = viewport()->fontMetrics();
             const std::int64_t current = m_sim.Traffic().counter.elapsed;
             std::int64_t shown = m_legendCount.value_or(current);
-            if (!m_tickPaint && shown != current &&
-                (QRegion(m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), shown) |
-                         m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), current)) -
-                 exposed)
-                    .isEmpty())
-                shown = current;
+            if (!m_tickPaint && shown != current) {
+                const QRegion both = QRegion(m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), shown)) +
+                                     m_heatmap.LegendArea(metrics, g, m_sim.Traffic(), current);
+                if ((both - exposed).isEmpty())
+                    shown = current;
+            }
             m_legendCount = shown;
             m_heatmap.PaintLegendOver(painter, exposed, metrics, shown);
-        }
-        else if (heatmap)
+        } else if (heatmap) {
             m_heatmap.Paint(painter, g, m_sim.m_sim, m_sim.Traffic());
+        }
         return;
     }
     if (m_simFrame.HasBackground()) {
