@@ -134,6 +134,9 @@ private slots:
         host.RedrawNow(); // the whole frame after the zoom, not measured
         // TRAFILANE_BENCH_TICKS: more ticks, for a profiler or steadier means.
         static const int Ticks = std::max(15, qEnvironmentVariableIntValue("TRAFILANE_BENCH_TICKS"));
+        // TRAFILANE_BENCH_TICK_US: the clock moved by this much at every tick instead, for a
+        // profiler that slows the program down (the slices would follow its slower clock).
+        static const qint64 FixedTickNs = 1000 * qint64{qEnvironmentVariableIntValue("TRAFILANE_BENCH_TICK_US")};
         qint64 total = 0;
         qint64 copying = 0;
         qint64 stepping = 0; // the step and the copy
@@ -151,7 +154,7 @@ private slots:
             const qint64 copyStart = ThreadNanoseconds();
             view.Sim().RefreshTraffic();
             const qint64 start = ThreadNanoseconds();
-            clockNs += std::max(start - stepStart, lastDrawing);
+            clockNs += FixedTickNs > 0 ? FixedTickNs : std::max(start - stepStart, lastDrawing);
             host.RedrawNow();
             lastDrawing = ThreadNanoseconds() - start;
             total += lastDrawing;

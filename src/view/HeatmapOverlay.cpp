@@ -55,9 +55,15 @@ void BlendRuns(uchar* bits, qsizetype bytesPerLine, int top, int bottom, const R
 }
 
 #if defined(TRAFILANE_TINT_AVX2)
-// The same eight pixels at a time (a unit is eight pixels wide at cell size 16).
+// Lanes [8 - n, 16 - n) of this table keep the first n lanes of eight.
+constexpr std::array<std::int32_t, 16> FirstLanes = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The same eight pixels at a time (a unit is eight pixels wide at cell size 16). A run's last
+// pixels, short of eight, are blended eight at a time too where the row goes on past them,
+// with no tint (which keeps the pixel as it is) on the lanes past the run: a run is often a
+// few pixels of a changed block, and pixel by pixel they would cost more than the rest.
 template <class Runs>
-__attribute__((target("avx2"))) void BlendRunsAvx2(uchar* bits, qsizetype bytesPerLine, int top, int bottom,
+__attribute__((target("avx2"))) void BlendRunsAvx2(uchar* bits, qsizetype bytesPerLine, int width, int top, int bottom,
                                                    const Runs& runs) {
     for (int dy = top; dy <= bottom; ++dy) {
         auto* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(dy) * bytesPerLine);
@@ -69,8 +75,17 @@ __attribute__((target("avx2"))) void BlendRunsAvx2(uchar* bits, qsizetype bytesP
             for (; x + 8 <= count; x += 8)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x),
                                     TintBlend::OverOrKeep8(colour, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x))));
-            if (x < count)
+            if (x == count)
+                continue;
+            if (run.first + x + 8 > width) {
                 BlendSpan(p + x, count - x, run.tint);
+                continue;
+            }
+            const __m256i lanes =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FirstLanes.data() + 8 - (count - x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x),
+                                TintBlend::OverOrKeep8(_mm256_and_si256(colour, lanes),
+                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x))));
         }
     }
 }
@@ -303,7 +318,7 @@ void CHeatmapOverlay::Tint(QImage& target, QPoint offset, const QRect& window) {
                                     (std::min(r.bottom(), uy * u + u - 1) + 1 - g.origin.y()) * s + offset.y() - 1);
 #if defined(TRAFILANE_TINT_AVX2)
         if (wide) {
-            BlendRunsAvx2(bits, bytesPerLine, top, bottom, m_runs);
+            BlendRunsAvx2(bits, bytesPerLine, target.width(), top, bottom, m_runs);
             continue;
         }
 #endif
