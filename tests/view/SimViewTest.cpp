@@ -554,6 +554,29 @@ private slots:
         QCOMPARE(WindowPixels(view), whole);
     }
 
+    // A tick's rows tinted on their way leave the pixels away from the roads as the window
+    // holds them: after many ticks of moving cars drawn in slices, at zooms where the car
+    // squares stay within their units and where they reach past them, nothing is left behind.
+    void heatmapTicksLeaveNothingBehind_data() {
+        QTest::addColumn<int>("cellSize");
+        for (const int size : {16, 20, 32})
+            QTest::addRow("cell %d", size) << size;
+    }
+    void heatmapTicksLeaveNothingBehind() {
+        QFETCH(int, cellSize);
+        HandTickedHeatmap run;
+        QVERIFY(run.Start(cellSize, HeatmapMeasure::Passages));
+        CGraphView& view = run.onScreen.view;
+        for (int i = 0; i < 120; ++i)
+            run.Tick(40); // a slice of about 48 rows
+        ISimHost& host = view;
+        for (int i = 0; i < 5; ++i) {
+            run.now += 50;
+            host.RedrawNow();
+        }
+        QCOMPARE(WindowPixels(view), view.viewport()->grab().toImage());
+    }
+
     // The legend's step count is laid out again once per round of the slices, not at every
     // tick: from tick to tick it keeps its count, never more than a round behind the run's, and
     // once the ticks stop the window shows the run's count, pixel for pixel what a grab shows.
