@@ -250,11 +250,10 @@ void CGraphView::RedrawNow() {
             m_simFrame.Invalidate();
             return;
         }
-        const FrameGeometry g = CurrentGeometry();
-        const bool frameKept = m_simFrame.IsCurrent(g);
-        const QRegion changed = m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
+        const QRegion changed =
+            m_simFrame.Update(CurrentGeometry(), m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
         if (m_heatmap.IsOn())
-            RepaintWithHeatmap(changed, frameKept);
+            RepaintWithHeatmap(changed);
         else if (!changed.isEmpty())
             viewport()->repaint(changed);
         return;
@@ -265,7 +264,7 @@ void CGraphView::RedrawNow() {
 
 // Where a car or a light changed, as the plain view, with this tick's values, and the rows of
 // the window due by the clock: those that were drawn longest ago.
-void CGraphView::RepaintWithHeatmap(const QRegion& changed, bool frameKept) {
+void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
     const qint64 now = HeatmapNow();
     const QSize size = viewport()->size();
     const int height = size.height();
@@ -318,12 +317,7 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed, bool frameKept) {
     const bool withLegend = region.intersects(legend);
     if (withLegend)
         region -= legend;
-    {
-        // On the background the window shows already. The legend's box may have covered pixels
-        // away from the roads: it is drawn whole.
-        const QScopedValueRollback bare(m_tickKeepsBare, frameKept);
-        viewport()->repaint(region);
-    }
+    viewport()->repaint(region);
     if (withLegend)
         viewport()->repaint(legend);
 }

@@ -255,8 +255,7 @@ private:
     // draws again a slice of the window's rows besides what changed, so that every row is drawn
     // at least once per HeatmapRedrawMs, and each tick pays only its share.
     static constexpr qint64 HeatmapRedrawMs = 250;
-    // `frameKept`: the tick drew on the background the window already showed.
-    void RepaintWithHeatmap(const QRegion& changed, bool frameKept);
+    void RepaintWithHeatmap(const QRegion& changed);
     qint64 HeatmapNow() const { return m_heatmapClock ? m_heatmapClock() : m_heatmapTimer.elapsed(); }
     QElapsedTimer m_heatmapTimer;
     // The window's next row of the rolling slices, and the clock's reading at the last slice
@@ -274,7 +273,6 @@ private:
     // the copy's).
     std::optional<std::int64_t> m_legendCount;
     bool m_tickPaint = false; // in RepaintWithHeatmap's repaints
-    bool m_tickKeepsBare = false; // in its repaint of the changed blocks and the slice
     // Part of the window was drawn without the heatmap's values (the copy did not reach it):
     // the next tick draws the whole window again.
     bool m_heatmapShort = false;

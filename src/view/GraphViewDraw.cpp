@@ -56,10 +56,10 @@ QImage* DirectTarget(QPainter& painter, int scale, QPoint& offset) {
 }
 
 void PaintSimulation(QPainter& painter, const QRegion& exposed, CSimFrame& frame, int scale,
-                     const CSimFrame::BandOverlay& overlay, const CSimFrame::RowTint& rowTint, bool keepBare) {
+                     const CSimFrame::BandOverlay& overlay, const CSimFrame::RowTint& rowTint) {
     QPoint offset;
     if (QImage* target = DirectTarget(painter, scale, offset)) {
-        frame.Paint(*target, offset, exposed, overlay, rowTint, keepBare);
+        frame.Paint(*target, offset, exposed, overlay, rowTint);
         return;
     }
     const QImage& picture = frame.PaintInFrame(exposed);
@@ -113,10 +113,8 @@ void CGraphView::paintEvent(QPaintEvent* event) {
 void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
     const FrameGeometry g = CurrentGeometry();
     if (m_sim.m_running && m_sim.m_sim.IsBuilt()) {
-        const bool frameKept = m_simFrame.IsCurrent(g);
-        if (!frameKept)
+        if (!m_simFrame.IsCurrent(g))
             m_simFrame.Update(g, m_sim.Traffic(), [this](CPixelCanvas& c) { DrawNetwork(c, true); });
-        bool covered = true;
         if (m_heatmap.IsOn()) {
             WantCounters(g);
             // Units scrolled into sight beyond the copy's rectangle: taken now when no tick is
@@ -124,7 +122,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             const QRect visible = g.VisiblePicture();
             const int u = std::max(1, g.unitSize);
             const CounterCopy& copy = m_sim.Traffic().counter;
-            covered =
+            const bool covered =
                 visible.isEmpty() ||
                 copy.Covers(visible.left() / u, visible.top() / u,
                             std::min(visible.right() / u + 1, m_sim.m_sim.UnitWidth()),
@@ -145,10 +143,7 @@ void CGraphView::OnDraw(QPainter& painter, const QRegion& exposed) {
             tint = [this](QImage& band, QPoint at, const QRect& window) { m_heatmap.Tint(band, at, window); };
             rowTint = [this](int y, int left, int width) { return m_heatmap.TintRow(y, left, width); };
         }
-        // A tick's rows with every unit in sight tinted leave what lies away from the roads, which
-        // only the lights change (those are drawn whole).
-        const bool keepBare = m_tickKeepsBare && frameKept && covered && heatmap && direct;
-        PaintSimulation(painter, exposed, m_simFrame, g.scale, tint, rowTint, keepBare);
+        PaintSimulation(painter, exposed, m_simFrame, g.scale, tint, rowTint);
         if (heatmap && direct) {
             // A tick keeps the legend's count (the slices bring it up to date); any other paint
             // that draws the legend whole shows the copy's.

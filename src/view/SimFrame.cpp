@@ -161,9 +161,8 @@ inline void StreamOver(QRgb* dst, const QRgb* under, const QRgb* cars, int n) {
 }
 
 // StreamOver (or StreamRow without cars) with a row of tints blended over the result
-// (TintBlend: 0 where no tint), in the same pass. With `KeepBare`, a line of 16 pixels with
-// neither tint nor car is left as the target holds it (see CSimFrame::Paint).
-template <bool Cars, bool KeepBare>
+// (TintBlend: 0 where no tint), in the same pass.
+template <bool Cars>
 void StreamTinted(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint, int n) {
     const auto pixel = [&](int k) { return Cars && cars[k] != 0 ? cars[k] : under[k]; };
     int i = 0;
@@ -181,18 +180,7 @@ void StreamTinted(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* ti
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k));
         _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), TintBlend::OverOrKeep4(t, b));
     };
-    const auto bare = [&](int k) {
-        __m128i any = _mm_setzero_si128();
-        for (int j = 0; j < 16; j += 4) {
-            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k + j)));
-            if constexpr (Cars)
-                any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cars + k + j)));
-        }
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
-    };
     for (; i + 16 <= n; i += 16) {
-        if (KeepBare && bare(i))
-            continue;
         _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
         for (int k = 0; k < 16; k += 4)
             four(i + k);
@@ -206,7 +194,7 @@ void StreamTinted(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* ti
 
 #if defined(TRAFILANE_TINT_AVX2)
 // StreamTinted eight pixels at a time: the blend, not the memory, sets the pace of a tinted row.
-template <bool Cars, bool KeepBare>
+template <bool Cars>
 __attribute__((target("avx2"))) void StreamTintedAvx2(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint,
                                                       int n) {
     const auto pixel = [&](int k) { return Cars && cars[k] != 0 ? cars[k] : under[k]; };
@@ -224,17 +212,7 @@ __attribute__((target("avx2"))) void StreamTintedAvx2(QRgb* dst, const QRgb* und
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + k));
         _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + k), TintBlend::OverOrKeep8(t, b));
     };
-    const auto bare = [&](int k) __attribute__((target("avx2"))) {
-        __m256i any = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + k)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint + k + 8)));
-        if constexpr (Cars)
-            any = _mm256_or_si256(any, _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cars + k)),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cars + k + 8))));
-        return _mm256_testz_si256(any, any) != 0;
-    };
     for (; i + 16 <= n; i += 16) {
-        if (KeepBare && bare(i))
-            continue;
         _mm_prefetch(reinterpret_cast<const char*>(under + i + PrefetchAhead), _MM_HINT_T0);
         eight(i);
         eight(i + 8);
@@ -249,15 +227,15 @@ __attribute__((target("avx2"))) void StreamTintedAvx2(QRgb* dst, const QRgb* und
 #endif
 
 // The tinted row with the widest blend the processor has.
-template <bool Cars, bool KeepBare>
+template <bool Cars>
 void StreamTintedRow(QRgb* dst, const QRgb* under, const QRgb* cars, const QRgb* tint, int n) {
 #if defined(TRAFILANE_TINT_AVX2)
     if (TintBlend::HasAvx2()) {
-        StreamTintedAvx2<Cars, KeepBare>(dst, under, cars, tint, n);
+        StreamTintedAvx2<Cars>(dst, under, cars, tint, n);
         return;
     }
 #endif
-    StreamTinted<Cars, KeepBare>(dst, under, cars, tint, n);
+    StreamTinted<Cars>(dst, under, cars, tint, n);
 }
 
 } // namespace
@@ -322,7 +300,7 @@ QRegion CSimFrame::Update(const FrameGeometry& geometry, const TrafficSnapshot& 
 // together in a buffer that stays in the cache, then written to the target once, so that the
 // target's memory is written as by a plain copy and never read.
 void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay,
-                      const RowTint& rowTint, bool keepBare) const {
+                      const RowTint& rowTint) const {
     if (m_background.isNull() || target.isNull())
         return;
     const int s = m_geometry.scale;
@@ -339,9 +317,6 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
     uchar* const buffer = m_band.bits();
     const uchar* const background = m_background.constBits();
     m_layerValid = false; // the cars may have moved since the last call
-    // Where a car's square reaches past its unit, a car that left may have left its edge on
-    // pixels without a tint: those must be drawn again.
-    keepBare = keepBare && m_geometry.unitSize >= CTrafficPainter::PictureSize;
     for (const QRect& exposed : region) {
         const QRect all = exposed & reach;
         for (int top = all.top(); top <= all.bottom(); top += ComposeRows) {
@@ -358,7 +333,7 @@ void CSimFrame::Paint(QImage& target, QPoint offset, const QRegion& region, cons
             // blocks change, and the buffer's extra passes over every pixel cost more.
             const bool tintRows = overlay && rowTint && band.width() >= TintRowsWidth;
             if (!m_composeInBands && (!overlay || tintRows) && NoLightMeets(r)) {
-                ComposeBandByRows(target, offset, band, r, tintRows ? &rowTint : nullptr, keepBare);
+                ComposeBandByRows(target, offset, band, r, tintRows ? &rowTint : nullptr);
                 continue;
             }
             for (int k = 0; k < rows; ++k)
@@ -394,7 +369,7 @@ inline int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b);
 // cache, for all the rows they cross alike; each row then goes out in one pass over the
 // background (a row without a car as a plain copy).
 void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r,
-                                  const RowTint* tint, bool keepBare) const {
+                                  const RowTint* tint) const {
     const int s = m_geometry.scale;
     const QPoint o = m_geometry.origin;
     const int x0 = band.left() * s;
@@ -489,11 +464,9 @@ void CSimFrame::ComposeBandByRows(QImage& target, QPoint offset, const QRect& ba
             QRgb* out = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y + offset.y()) * stride) + x0 + offset.x();
             if (tinted != nullptr) {
                 if (m_rowHasCars)
-                    keepBare ? StreamTintedRow<true, true>(out, under, m_row.data(), tinted, width)
-                             : StreamTintedRow<true, false>(out, under, m_row.data(), tinted, width);
+                    StreamTintedRow<true>(out, under, m_row.data(), tinted, width);
                 else
-                    keepBare ? StreamTintedRow<false, true>(out, under, nullptr, tinted, width)
-                             : StreamTintedRow<false, false>(out, under, nullptr, tinted, width);
+                    StreamTintedRow<false>(out, under, nullptr, tinted, width);
                 continue;
             }
             if (!m_rowHasCars) {

@@ -66,12 +66,8 @@ public:
     // window: the tint of window row `y` across the window columns [left, left + width), one
     // premultiplied colour per device pixel (0 where none), or null where the row has none.
     using RowTint = std::function<const QRgb*(int y, int left, int width)>;
-    // `keepBare`: the target holds the last frame, and where no tint lies and no car stands now
-    // (away from the roads) nothing has changed since but the lights; rows tinted on their way
-    // may leave those pixels as they are (lines of 16 at a time). A tick's repaint with the
-    // heatmap over every road unit in sight.
     void Paint(QImage& target, QPoint offset, const QRegion& region, const BandOverlay& overlay = {},
-               const RowTint& rowTint = {}, bool keepBare = false) const;
+               const RowTint& rowTint = {}) const;
     // The same drawn into an image of the window's size, for a painter that cannot be written
     // to directly; the image is kept for the next call.
     const QImage& PaintInFrame(const QRegion& region);
@@ -113,9 +109,9 @@ private:
     bool NoLightMeets(const QRect& r) const;
     // Draws `band` (window pixels) of the frame row by row straight into `target`; `r` is its
     // part within the picture, which no light meets.
-    // With `tint`, each row is tinted on its way (and with `keepBare` the bare lines are left).
+    // With `tint`, each row is tinted on its way.
     void ComposeBandByRows(QImage& target, QPoint offset, const QRect& band, const QRect& r,
-                           const RowTint* tint = nullptr, bool keepBare = false) const;
+                           const RowTint* tint = nullptr) const;
     // The visible lights whose picture meets `r`, in list order.
     void LightsMeeting(const QRect& r, std::vector<std::int32_t>& out) const;
     void MarkDirty(const QRect& r);

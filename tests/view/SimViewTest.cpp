@@ -554,9 +554,10 @@ private slots:
         QCOMPARE(WindowPixels(view), whole);
     }
 
-    // A tick's rows tinted on their way leave the pixels away from the roads as the window
-    // holds them: after many ticks of moving cars drawn in slices, at zooms where the car
-    // squares stay within their units and where they reach past them, nothing is left behind.
+    // After many ticks of moving cars drawn with the heatmap's slices, at zooms where the car
+    // squares stay within their units and where they reach past them onto pixels without a
+    // tint, no car's edge is left behind anywhere (a redraw that leaves untinted pixels as the
+    // window holds them fails at cell size 16).
     void heatmapTicksLeaveNothingBehind_data() {
         QTest::addColumn<int>("cellSize");
         for (const int size : {16, 20, 32})
