@@ -79,6 +79,14 @@ struct HandTickedHeatmap {
         now += ms;
         onScreen.view.Sim().OnTimer(1);
     }
+    // A round of slices redrawn with no step in between, as the ticks of a paused run.
+    void Settle() {
+        ISimHost& host = onScreen.view;
+        for (int i = 0; i < 5; ++i) {
+            now += 50;
+            host.RedrawNow();
+        }
+    }
 };
 
 // Two road ends facing each other: a network without errors.
@@ -539,18 +547,13 @@ private slots:
         HandTickedHeatmap run;
         QVERIFY(run.Start(cellSize, static_cast<HeatmapMeasure>(measure)));
         CGraphView& view = run.onScreen.view;
-        qint64& now = run.now;
         for (int i = 0; i < 30; ++i)
             run.Tick(10); // slices of 12 rows on average, in bands of 16
         const QImage stale = WindowPixels(view);
         const QImage whole = view.viewport()->grab().toImage();
         QVERIFY(!stale.isNull());
         QVERIFY(stale != whole);
-        ISimHost& host = view;
-        for (int i = 0; i < 5; ++i) {
-            now += 50;
-            host.RedrawNow();
-        }
+        run.Settle();
         QCOMPARE(WindowPixels(view), whole);
     }
 
@@ -570,11 +573,7 @@ private slots:
         CGraphView& view = run.onScreen.view;
         for (int i = 0; i < 120; ++i)
             run.Tick(40); // a slice of about 48 rows
-        ISimHost& host = view;
-        for (int i = 0; i < 5; ++i) {
-            run.now += 50;
-            host.RedrawNow();
-        }
+        run.Settle();
         QCOMPARE(WindowPixels(view), view.viewport()->grab().toImage());
     }
 
