@@ -312,9 +312,18 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
         // The box narrows when the count has fewer digits (counting started again).
         legend |= m_heatmap.LegendArea(metrics, g, m_sim.Traffic());
     }
-    QRegion region = changed + slice;
+    // Of the slice, only the pixels the tint covers change with the values. Where units are
+    // small, finding them costs more than the pixels between them would (callgrind, 1920 x 1080
+    // window: fewer instructions a tick at cell sizes 32 and 60, more at 16).
+    QRegion region = changed;
+    if (g.unitSize >= HeatmapSliceByUnitsFrom) {
+        for (const QRect& band : slice)
+            region += m_heatmap.TintedArea(g, m_sim.m_sim, m_sim.Traffic(), band);
+    } else {
+        region += slice;
+    }
     const QScopedValueRollback tick(m_tickPaint, true);
-    const bool withLegend = region.intersects(legend);
+    const bool withLegend = (changed + slice).intersects(legend);
     if (withLegend)
         region -= legend;
     viewport()->repaint(region);

@@ -255,6 +255,8 @@ private:
     // draws again a slice of the window's rows besides what changed, so that every row is drawn
     // at least once per HeatmapRedrawMs, and each tick pays only its share.
     static constexpr qint64 HeatmapRedrawMs = 250;
+    // From this unit size (window pixels) on, a slice draws only the units the tint covers.
+    static constexpr int HeatmapSliceByUnitsFrom = 16;
     void RepaintWithHeatmap(const QRegion& changed);
     qint64 HeatmapNow() const { return m_heatmapClock ? m_heatmapClock() : m_heatmapTimer.elapsed(); }
     QElapsedTimer m_heatmapTimer;

@@ -208,12 +208,70 @@ bool CHeatmapOverlay::BeginTint(const FrameGeometry& g, const CSimulation& graph
 }
 
 QRect CHeatmapOverlay::CopiedUnits(const QRect& r) const {
-    const int u = std::max(1, m_tint.geometry.unitSize);
-    const CSimulation& graph = *m_tint.graph;
-    const CounterCopy& values = *m_tint.values;
+    return CopiedUnits(m_tint.geometry, *m_tint.graph, *m_tint.values, r);
+}
+
+QRect CHeatmapOverlay::CopiedUnits(const FrameGeometry& g, const CSimulation& graph, const CounterCopy& values,
+                                   const QRect& r) {
+    const int u = std::max(1, g.unitSize);
     return {QPoint(std::max(values.x0, r.left() / u), std::max(values.y0, r.top() / u)),
             QPoint(std::min({graph.UnitWidth() - 1, values.x1 - 1, r.right() / u}),
                    std::min({graph.UnitHeight() - 1, values.y1 - 1, r.bottom() / u}))};
+}
+
+QRegion CHeatmapOverlay::TintedArea(const FrameGeometry& g, const CSimulation& graph, const TrafficSnapshot& traffic,
+                                    const QRect& window) const {
+    if (!HasValues(traffic))
+        return {};
+    const CounterCopy& values = traffic.counter;
+    const int u = std::max(1, g.unitSize);
+    // As Tint() finds them: view pixels within the picture, then the units they fall in.
+    const QRect r = window.translated(g.origin) & g.VisiblePicture();
+    if (r.isEmpty())
+        return {};
+    const QRect units = CopiedUnits(g, graph, values, r);
+    if (units.isEmpty())
+        return {};
+    const auto stride = static_cast<std::size_t>(values.x1 - values.x0);
+    std::vector<QRect> rects;
+    std::size_t previousStart = 0;
+    bool previousRow = false;
+    for (int uy = units.top(); uy <= units.bottom(); ++uy) {
+        const int top = std::max(r.top(), uy * u);
+        const int bottom = std::min(r.bottom(), uy * u + u - 1);
+        const std::uint16_t* levels = values.levels.data() + static_cast<std::size_t>(uy - values.y0) * stride;
+        const std::size_t start = rects.size();
+        for (int ux = units.left(); ux <= units.right(); ++ux) {
+            if (levels[ux - values.x0] == CounterCopy::NoRoad)
+                continue;
+            const int first = ux;
+            while (ux < units.right() && levels[ux + 1 - values.x0] != CounterCopy::NoRoad)
+                ++ux;
+            const int left = std::max(r.left(), first * u);
+            const int right = std::min(r.right(), ux * u + u - 1);
+            rects.emplace_back(QPoint(left, top) - g.origin, QPoint(right, bottom) - g.origin);
+        }
+        // A row of units with the same runs as the one above widens its bands downwards, as
+        // a region keeps them.
+        const std::size_t runs = rects.size() - start;
+        const bool same = previousRow && runs == start - previousStart &&
+                          std::equal(rects.begin() + static_cast<std::ptrdiff_t>(start), rects.end(),
+                                     rects.begin() + static_cast<std::ptrdiff_t>(previousStart),
+                                     [](const QRect& a, const QRect& b) {
+                                         return a.left() == b.left() && a.right() == b.right();
+                                     });
+        if (same) {
+            for (std::size_t k = previousStart; k < start; ++k)
+                rects[k].setBottom(bottom - g.origin.y());
+            rects.resize(start);
+        } else {
+            previousStart = start;
+            previousRow = runs > 0;
+        }
+    }
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
 }
 
 const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QRegion>
 #include <QRgb>
 #include <QString>
 
@@ -17,7 +18,6 @@
 
 class CSimulation;
 class QPainter;
-class QRegion;
 struct CounterCopy;
 struct TrafficSnapshot;
 
@@ -64,6 +64,11 @@ public:
     // tinted; blended with TintBlend it gives Tint()'s pixels. The row is kept for the next
     // call with the same row of units and columns.
     const QRgb* TintRow(int y, int left, int width);
+    // The part of the window pixels `window` that Tint() would tint with `traffic`'s values:
+    // the road units with a value in the copy, y-x banded. Only these pixels change when the
+    // values do; empty where nothing is tinted.
+    QRegion TintedArea(const FrameGeometry& geometry, const CSimulation& graph, const TrafficSnapshot& traffic,
+                       const QRect& window) const;
     // The legend shows `count` steps since counting started where one is given, else the
     // copy's own count.
     void PaintLegendOver(QPainter& painter, const QRegion& region, const QFontMetrics& metrics,
@@ -91,6 +96,8 @@ private:
     // After BeginTint: the units (columns and rows) of view pixels `r` that have a value in the
     // copy; empty where none.
     QRect CopiedUnits(const QRect& r) const;
+    static QRect CopiedUnits(const FrameGeometry& g, const CSimulation& graph, const CounterCopy& values,
+                             const QRect& r);
     QRect LegendBox(const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed) const;
     // The legend laid out with `fm`, the painter's font's metrics (or equal ones).
     void PaintLegend(QPainter& painter, const QFontMetrics& fm, const FrameGeometry& geometry, std::int64_t elapsed);

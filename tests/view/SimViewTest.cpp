@@ -103,6 +103,45 @@ struct Runnable : ViewFixture {
     const CNode* b = nullptr;
 };
 
+// A small city after 60 counted steps, with the copy a window at `origin` would take.
+struct TintedCity {
+    std::unique_ptr<CDoc> doc;
+    CMtRandom random{7};
+    CSimulation sim{random};
+    TrafficSnapshot traffic;
+    FrameGeometry g;
+};
+QImage EveryPixelDifferent(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 11) % 256, (x + y) % 256));
+    return image;
+}
+std::unique_ptr<TintedCity> MakeTintedCity(int measure, int scale, QPoint origin, bool partCopied) {
+    auto city = std::make_unique<TintedCity>();
+    city->doc = SmallCity(4, 4, 2);
+    CSimulation& sim = city->sim;
+    sim.BuildUnitGraph(*city->doc);
+    sim.SetUnitCounters(true);
+    for (int i = 0; i < 60; ++i)
+        sim.Step();
+    CounterRequest request{.whole = false, .field = true,
+                           .which = CHeatmapOverlay::FieldOf(static_cast<HeatmapMeasure>(measure))};
+    request.x1 = sim.UnitWidth();
+    request.y1 = sim.UnitHeight();
+    if (partCopied)
+        request = {.whole = false, .field = true, .which = request.which, .x0 = 5, .y0 = 3, .x1 = 14, .y1 = 9};
+    city->traffic.Take(sim, true, request);
+    FrameGeometry& g = city->g;
+    g.unitSize = 8;
+    g.scale = scale;
+    g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
+    g.origin = origin;
+    g.size = QSize(std::min(150, g.picture.width() - origin.x() + 7), 70); // past the picture's right edge
+    return city;
+}
+
 } // namespace
 
 class SimViewTest : public QObject {
@@ -360,32 +399,12 @@ private slots:
         QFETCH(int, scale);
         QFETCH(QPoint, origin);
         QFETCH(bool, partCopied);
-        const std::unique_ptr<CDoc> doc = SmallCity(4, 4, 2);
-        CMtRandom random(7);
-        CSimulation sim(random);
-        sim.BuildUnitGraph(*doc);
-        sim.SetUnitCounters(true);
-        for (int i = 0; i < 60; ++i)
-            sim.Step();
-        CounterRequest request{.whole = false, .field = true,
-                               .which = CHeatmapOverlay::FieldOf(static_cast<HeatmapMeasure>(measure))};
-        request.x1 = sim.UnitWidth();
-        request.y1 = sim.UnitHeight();
-        if (partCopied)
-            request = {.whole = false, .field = true, .which = request.which, .x0 = 5, .y0 = 3, .x1 = 14, .y1 = 9};
-        TrafficSnapshot traffic;
-        traffic.Take(sim, true, request);
-        FrameGeometry g;
-        g.unitSize = 8;
-        g.scale = scale;
-        g.picture = QSize(sim.UnitWidth() * g.unitSize, sim.UnitHeight() * g.unitSize);
-        g.origin = origin;
-        g.size = QSize(std::min(150, g.picture.width() - origin.x() + 7), 70); // past the picture's right edge
+        const std::unique_ptr<TintedCity> city = MakeTintedCity(measure, scale, origin, partCopied);
+        const CSimulation& sim = city->sim;
+        const TrafficSnapshot& traffic = city->traffic;
+        const FrameGeometry& g = city->g;
         // Every pixel different, so that a pixel blended at the wrong place shows.
-        QImage base(g.size * scale, QImage::Format_RGB32);
-        for (int y = 0; y < base.height(); ++y)
-            for (int x = 0; x < base.width(); ++x)
-                base.setPixel(x, y, qRgb((x * 7) % 256, (y * 11) % 256, (x + y) % 256));
+        const QImage base = EveryPixelDifferent(g.size * scale);
         CHeatmapOverlay overlay;
         overlay.SetMeasure(static_cast<HeatmapMeasure>(measure));
 
@@ -409,6 +428,42 @@ private slots:
                 QVERIFY2(std::memcmp(band.constScanLine(k), painted.constScanLine(top * scale + k),
                                      static_cast<std::size_t>(base.bytesPerLine())) == 0,
                          qPrintable(QStringLiteral("device row %1").arg(top * scale + k)));
+        }
+    }
+
+    void heatmapTintedAreaHoldsWhatTheTintChanges_data() { heatmapBlendedIntoBandsAsThePainterDrawsIt_data(); }
+    // A slice of rows drawn again for the values' sake draws only the area the tint covers: every
+    // pixel the tint changes lies in it, and little else does (the road units with a value).
+    void heatmapTintedAreaHoldsWhatTheTintChanges() {
+        QFETCH(int, measure);
+        QFETCH(int, scale);
+        QFETCH(QPoint, origin);
+        QFETCH(bool, partCopied);
+        const std::unique_ptr<TintedCity> city = MakeTintedCity(measure, scale, origin, partCopied);
+        const FrameGeometry& g = city->g;
+        const QImage base = EveryPixelDifferent(g.size * scale);
+        CHeatmapOverlay overlay;
+        overlay.SetMeasure(static_cast<HeatmapMeasure>(measure));
+        QVERIFY(overlay.BeginTint(g, city->sim, city->traffic));
+        // The whole window, and bands that cut units (the last one past the window's bottom).
+        for (const QRect& window : {QRect(QPoint(0, 0), g.size), QRect(0, 13, g.size.width(), 20),
+                                    QRect(11, 3, 37, 5), QRect(0, 60, g.size.width(), 30)}) {
+            QImage tinted = base;
+            overlay.Tint(tinted, QPoint(0, 0), window);
+            const QRegion area = overlay.TintedArea(g, city->sim, city->traffic, window);
+            QVERIFY(!area.isEmpty() || tinted == base);
+            QVERIFY((area - window).isEmpty());
+            qint64 inArea = 0;
+            qint64 changedInArea = 0;
+            for (int y = 0; y < base.height(); ++y)
+                for (int x = 0; x < base.width(); ++x) {
+                    const bool changed = tinted.pixel(x, y) != base.pixel(x, y);
+                    const bool inside = area.contains(QPoint(x / scale, y / scale));
+                    QVERIFY2(!changed || inside, qPrintable(QStringLiteral("device pixel %1, %2").arg(x).arg(y)));
+                    inArea += inside;
+                    changedInArea += changed && inside;
+                }
+            QVERIFY2(changedInArea * 20 >= inArea * 19, qPrintable(QStringLiteral("%1 of %2").arg(changedInArea).arg(inArea)));
         }
     }
 
