@@ -323,7 +323,7 @@ void CGraphView::RepaintWithHeatmap(const QRegion& changed) {
         region += slice;
     }
     const QScopedValueRollback tick(m_tickPaint, true);
-    const bool withLegend = (changed + slice).intersects(legend);
+    const bool withLegend = slice.intersects(legend) || changed.intersects(legend);
     if (withLegend)
         region -= legend;
     viewport()->repaint(region);
