@@ -2,6 +2,7 @@
 
 #include "sim/Simulation.h"
 #include "sim/TrafficSnapshot.h"
+#include "view/BandedRegion.h"
 #include "view/SimFrame.h"
 #include "view/TintBlend.h"
 
@@ -233,14 +234,12 @@ QRegion CHeatmapOverlay::TintedArea(const FrameGeometry& g, const CSimulation& g
     if (units.isEmpty())
         return {};
     const auto stride = static_cast<std::size_t>(values.x1 - values.x0);
-    std::vector<QRect> rects;
-    std::size_t previousStart = 0;
-    bool previousRow = false;
+    CBandedRegion region;
     for (int uy = units.top(); uy <= units.bottom(); ++uy) {
         const int top = std::max(r.top(), uy * u);
         const int bottom = std::min(r.bottom(), uy * u + u - 1);
         const std::uint16_t* levels = values.levels.data() + static_cast<std::size_t>(uy - values.y0) * stride;
-        const std::size_t start = rects.size();
+        region.BeginRow();
         for (int ux = units.left(); ux <= units.right(); ++ux) {
             if (levels[ux - values.x0] == CounterCopy::NoRoad)
                 continue;
@@ -249,29 +248,11 @@ QRegion CHeatmapOverlay::TintedArea(const FrameGeometry& g, const CSimulation& g
                 ++ux;
             const int left = std::max(r.left(), first * u);
             const int right = std::min(r.right(), ux * u + u - 1);
-            rects.emplace_back(QPoint(left, top) - g.origin, QPoint(right, bottom) - g.origin);
+            region.Add(QRect(QPoint(left, top) - g.origin, QPoint(right, bottom) - g.origin));
         }
-        // A row of units with the same runs as the one above widens its bands downwards, as
-        // a region keeps them.
-        const std::size_t runs = rects.size() - start;
-        const bool same = previousRow && runs == start - previousStart &&
-                          std::equal(rects.begin() + static_cast<std::ptrdiff_t>(start), rects.end(),
-                                     rects.begin() + static_cast<std::ptrdiff_t>(previousStart),
-                                     [](const QRect& a, const QRect& b) {
-                                         return a.left() == b.left() && a.right() == b.right();
-                                     });
-        if (same) {
-            for (std::size_t k = previousStart; k < start; ++k)
-                rects[k].setBottom(bottom - g.origin.y());
-            rects.resize(start);
-        } else {
-            previousStart = start;
-            previousRow = runs > 0;
-        }
+        region.EndRow();
     }
-    QRegion region;
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
+    return region.Region();
 }
 
 const QRgb* CHeatmapOverlay::TintRow(int y, int left, int width) {

@@ -1,6 +1,7 @@
 #include "view/SimFrame.h"
 
 #include "sim/TrafficSnapshot.h"
+#include "view/BandedRegion.h"
 #include "view/PixelCanvas.h"
 #include "view/TintBlend.h"
 #include "view/TrafficPainter.h"
@@ -804,13 +805,11 @@ void CSimFrame::MarkDirty(const QRect& r) {
 }
 
 QRegion CSimFrame::DirtyRegion() const {
-    // Runs of dirty blocks, row by row, a row that repeats the one above joining it: a sorted,
-    // banded list as QRegion expects it.
-    std::vector<QRect> rects;
-    std::size_t previousStart = 0;
+    // Runs of dirty blocks, row by row.
+    CBandedRegion region;
     for (int row = 0; row < m_blockRows; ++row) {
         const std::uint8_t* line = m_dirty.data() + static_cast<std::size_t>(row * m_blockColumns);
-        const std::size_t start = rects.size();
+        region.BeginRow();
         // A row broken into many short pieces is drawn whole: a row is written at the speed of a
         // copy only in long runs of whole cache lines, and each piece costs its own set-up.
         int pieces = 0;
@@ -820,7 +819,7 @@ QRegion CSimFrame::DirtyRegion() const {
             pieces += line[col] != 0 && (col == 0 || line[col - 1] == 0) ? 1 : 0;
         }
         if (pieces > WholeRowPieces || (dirty > 0 && dirty * 2 >= m_blockColumns)) {
-            rects.emplace_back(0, row * BlockSize, m_blockColumns * BlockSize, BlockSize);
+            region.Add(QRect(0, row * BlockSize, m_blockColumns * BlockSize, BlockSize));
             pieces = m_blockColumns; // nothing more to find in this row
         }
         int col = pieces == m_blockColumns ? m_blockColumns : 0;
@@ -832,25 +831,9 @@ QRegion CSimFrame::DirtyRegion() const {
             const int first = col;
             while (col < m_blockColumns && line[col] != 0)
                 ++col;
-            rects.emplace_back(first * BlockSize, row * BlockSize, (col - first) * BlockSize, BlockSize);
+            region.Add(QRect(first * BlockSize, row * BlockSize, (col - first) * BlockSize, BlockSize));
         }
-        const std::size_t runs = rects.size() - start;
-        const bool same = row > 0 && runs > 0 && runs == start - previousStart &&
-                          rects[previousStart].bottom() + 1 == row * BlockSize &&
-                          std::equal(rects.begin() + static_cast<std::ptrdiff_t>(start), rects.end(),
-                                     rects.begin() + static_cast<std::ptrdiff_t>(previousStart),
-                                     [](const QRect& a, const QRect& b) {
-                                         return a.left() == b.left() && a.right() == b.right();
-                                     });
-        if (same) {
-            for (std::size_t k = previousStart; k < start; ++k)
-                rects[k].setBottom(rects[k].bottom() + BlockSize);
-            rects.resize(start);
-        } else if (runs > 0) {
-            previousStart = start;
-        }
+        region.EndRow();
     }
-    QRegion region;
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
+    return region.Region();
 }
