@@ -110,6 +110,7 @@ struct TintedCity {
     CSimulation sim{random};
     TrafficSnapshot traffic;
     FrameGeometry g;
+    HeatmapMeasure measure = HeatmapMeasure::None;
 };
 QImage EveryPixelDifferent(QSize size) {
     QImage image(size, QImage::Format_RGB32);
@@ -120,6 +121,7 @@ QImage EveryPixelDifferent(QSize size) {
 }
 std::unique_ptr<TintedCity> MakeTintedCity(int measure, int scale, QPoint origin, bool partCopied) {
     auto city = std::make_unique<TintedCity>();
+    city->measure = static_cast<HeatmapMeasure>(measure);
     city->doc = SmallCity(4, 4, 2);
     CSimulation& sim = city->sim;
     sim.BuildUnitGraph(*city->doc);
@@ -140,6 +142,14 @@ std::unique_ptr<TintedCity> MakeTintedCity(int measure, int scale, QPoint origin
     g.origin = origin;
     g.size = QSize(std::min(150, g.picture.width() - origin.x() + 7), 70); // past the picture's right edge
     return city;
+}
+// The city of the current test row's measure, scale, origin and partCopied.
+std::unique_ptr<TintedCity> FetchTintedCity() {
+    QFETCH(int, measure);
+    QFETCH(int, scale);
+    QFETCH(QPoint, origin);
+    QFETCH(bool, partCopied);
+    return MakeTintedCity(measure, scale, origin, partCopied);
 }
 
 } // namespace
@@ -395,18 +405,16 @@ private slots:
     // where a unit is cut by the window's edge or by a band, or lies outside the units the
     // copy of the run holds (untinted).
     void heatmapBlendedIntoBandsAsThePainterDrawsIt() {
-        QFETCH(int, measure);
-        QFETCH(int, scale);
-        QFETCH(QPoint, origin);
-        QFETCH(bool, partCopied);
-        const std::unique_ptr<TintedCity> city = MakeTintedCity(measure, scale, origin, partCopied);
+        const std::unique_ptr<TintedCity> city = FetchTintedCity();
+        const int scale = city->g.scale;
+        const HeatmapMeasure measure = city->measure;
         const CSimulation& sim = city->sim;
         const TrafficSnapshot& traffic = city->traffic;
         const FrameGeometry& g = city->g;
         // Every pixel different, so that a pixel blended at the wrong place shows.
         const QImage base = EveryPixelDifferent(g.size * scale);
         CHeatmapOverlay overlay;
-        overlay.SetMeasure(static_cast<HeatmapMeasure>(measure));
+        overlay.SetMeasure(measure);
 
         QImage painted = base;
         {
@@ -435,15 +443,13 @@ private slots:
     // A slice of rows drawn again for the values' sake draws only the area the tint covers: every
     // pixel the tint changes lies in it, and little else does (the road units with a value).
     void heatmapTintedAreaHoldsWhatTheTintChanges() {
-        QFETCH(int, measure);
-        QFETCH(int, scale);
-        QFETCH(QPoint, origin);
-        QFETCH(bool, partCopied);
-        const std::unique_ptr<TintedCity> city = MakeTintedCity(measure, scale, origin, partCopied);
+        const std::unique_ptr<TintedCity> city = FetchTintedCity();
+        const int scale = city->g.scale;
+        const HeatmapMeasure measure = city->measure;
         const FrameGeometry& g = city->g;
         const QImage base = EveryPixelDifferent(g.size * scale);
         CHeatmapOverlay overlay;
-        overlay.SetMeasure(static_cast<HeatmapMeasure>(measure));
+        overlay.SetMeasure(measure);
         QVERIFY(overlay.BeginTint(g, city->sim, city->traffic));
         // The whole window, and bands that cut units (the last one past the window's bottom).
         for (const QRect& window : {QRect(QPoint(0, 0), g.size), QRect(0, 13, g.size.width(), 20),
